@@ -1,7 +1,7 @@
 #pragma once
 
 // Fields shared by the start, end and block elements: one canvas object and
-// the place the last layout gave it.
+// the column the last layout gave it (its top is the object's).
 
 #include "chart/ChainElement.h"
 
@@ -13,7 +13,6 @@ class TChainPanel : public TChainElement {
 public:
     ~TChainPanel() override;
 
-    int32_t Top = 0;
     int32_t Left = 0;
     int32_t Width = 90;
     int32_t Height = 32;

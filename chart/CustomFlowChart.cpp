@@ -162,8 +162,11 @@ TFcConnection* TCustomFlowChart::AddConnection(TFcObject* source, TFcObject* des
         return nullptr;
     auto created = std::unique_ptr<TFcConnection>(
         new TFcConnection(this, source, destination, sourcePoint, destinationPoint));
-    const TFcRect box = created->BoundsRect();
-    TFcConnection* connection = ConnectionStore.Add(std::move(created), box);
+    const TFcRect local = created->BandBounds();
+    const int band = created->BandValue;
+    TFcConnection* connection = ConnectionStore.Add(std::move(created), local, band);
+    if (connection->Crosses())
+        ++CrossingLines;
     source->ConnectionList.push_back(connection);
     if (destination != source)
         destination->ConnectionList.push_back(connection);
@@ -181,6 +184,8 @@ void TCustomFlowChart::RemoveConnection(TFcConnection* connection) {
     }
     std::erase(connection->SourceObject->ConnectionList, connection);
     std::erase(connection->DestinationObject->ConnectionList, connection);
+    if (connection->Crosses())
+        --CrossingLines;
     const TFcRect box = connection->BoundsRect();
     ConnectionStore.Remove(connection);
     Invalidate(box.Inflated(1));
@@ -283,17 +288,25 @@ void TCustomFlowChart::EndUpdate() {
 TFcItem* TCustomFlowChart::ItemAt(TFcPoint p) const {
     // Lines are painted over the objects, so they take the press first.
     const auto& lines = ConnectionStore.Entries();
-    for (auto it = lines.rbegin(); it != lines.rend(); ++it)
-        if (it->Item && it->Rect.Inflated(LineHitTolerance).Contains(p) &&
-            FcSegmentHit(it->Item->First, it->Item->Last, p, LineHitTolerance))
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+        if (!it->Item)
+            continue;
+        // Tested in the band's coordinates.
+        const TFcPoint q{p.X, p.Y - Bands[size_t(it->Band)]};
+        if (it->Rect.Inflated(LineHitTolerance).Contains(q) &&
+            FcSegmentHit(it->Item->First, it->Item->Last, q, LineHitTolerance))
             return it->Item.get();
+    }
     const auto& objects = ObjectStore.Entries();
     for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
-        if (!it->Item || !it->Rect.Contains(p))
+        if (!it->Item)
+            continue;
+        const TFcPoint q{p.X, p.Y - Bands[size_t(it->Band)]};
+        if (!it->Rect.Contains(q))
             continue;
         const TFcObject& o = *it->Item;
         if (o.VisibleValue &&
-            FcBodyContains(o.BoundsValue, o.ShapeValue, o.EdgeKindValue, o.OutlineWidthValue, p))
+            FcBodyContains(o.BoundsValue, o.ShapeValue, o.EdgeKindValue, o.OutlineWidthValue, q))
             return it->Item.get();
     }
     return nullptr;
@@ -320,7 +333,7 @@ void TCustomFlowChart::ScrollIntoView(TFcObject* object) {
     FlushExtent();
     const TFcPoint o = ScrollOffset();
     TFcRect rect = object->BoundsRect();
-    TFcRect inner = FcInnerRect(object->BoundsValue, object->OutlineWidthValue);
+    TFcRect inner = FcInnerRect(object->Bounds(), object->OutlineWidthValue);
     rect = {rect.Left - o.X, rect.Top - o.Y, rect.Right - o.X, rect.Bottom - o.Y};
     inner = {inner.Left - o.X, inner.Top - o.Y, inner.Right - o.X, inner.Bottom - o.Y};
     if (auto target = FcScrollIntoView(rect, inner, viewport()->width(), viewport()->height(), o))
@@ -350,21 +363,74 @@ void TCustomFlowChart::ObjectChanged(TFcObject* object) {
 void TCustomFlowChart::ObjectBoundsChanged(TFcObject* object, const TFcBounds& old) {
     const TFcRect oldRect = old.Rect();
     const TFcRect newRect = object->BoundsRect();
-    ObjectStore.SetRect(object, newRect);
+    ObjectStore.SetPlace(object, object->BoundsValue.Rect(), object->BandValue);
     Invalidate(oldRect.Inflated(ObjectRepaintMargin));
     Invalidate(newRect.Inflated(ObjectRepaintMargin));
-    for (TFcConnection* c : object->ConnectionList) {
-        const TFcRect oldBox = c->BoundsRect();
-        c->Follow();
-        const TFcRect newBox = c->BoundsRect();
-        if (oldBox == newBox)
-            continue;
-        ConnectionStore.SetRect(c, newBox);
-        Invalidate(oldBox.Inflated(1));
-        Invalidate(newBox.Inflated(1));
-        ExtentChanged(oldBox, newBox);
-    }
+    for (TFcConnection* c : object->ConnectionList)
+        PlaceConnection(c);
     ExtentChanged(oldRect, newRect);
+}
+
+void TCustomFlowChart::PlaceConnection(TFcConnection* c) {
+    const TFcRect oldBox = c->BoundsRect();
+    const bool crossed = c->Crosses();
+    c->Follow();
+    if (crossed != c->Crosses())
+        CrossingLines += crossed ? -1 : 1;
+    ConnectionStore.SetPlace(c, c->BandBounds(), c->BandValue);
+    const TFcRect newBox = c->BoundsRect();
+    if (oldBox == newBox)
+        return;
+    Invalidate(oldBox.Inflated(1));
+    Invalidate(newBox.Inflated(1));
+    ExtentChanged(oldBox, newBox);
+}
+
+int TCustomFlowChart::NewBand(int32_t offset) {
+    if (!FreeBands.empty()) {
+        const int band = FreeBands.back();
+        FreeBands.pop_back();
+        Bands[size_t(band)] = offset;
+        return band;
+    }
+    Bands.push_back(offset);
+    return int(Bands.size() - 1);
+}
+
+void TCustomFlowChart::FreeBand(int band) {
+    if (band > 0 && size_t(band) < Bands.size())
+        FreeBands.push_back(band);
+}
+
+void TCustomFlowChart::ShiftBand(int band, int32_t dy) {
+    if (band <= 0 || dy == 0)
+        return;
+    Bands[size_t(band)] += dy;
+    // Lines from this band to another do not move with it: they follow here.
+    if (CrossingLines > 0)
+        for (const auto& e : ConnectionStore.Entries())
+            if (e.Item && e.Band == 0 &&
+                (e.Item->SourceObject->BandValue == band ||
+                 e.Item->DestinationObject->BandValue == band))
+                PlaceConnection(e.Item.get());
+    // Which objects moved is not looked up: the view repaints, and the
+    // extent is measured again.
+    Invalidate(FcRectOfViewport());
+    if (UpdateCounter > 0)
+        ExtentDirty = true;
+    else
+        MarkExtentDirty();
+}
+
+void TCustomFlowChart::SetObjectBand(TFcObject* object, int band) {
+    if (object == nullptr || object->Chart() != this || object->BandValue == band)
+        return;
+    const int32_t top = object->Top();
+    object->BandValue = band;
+    object->BoundsValue.Top = top - BandOffset(band);
+    ObjectStore.SetPlace(object, object->BoundsValue.Rect(), band);
+    for (TFcConnection* c : object->ConnectionList)
+        PlaceConnection(c);
 }
 
 void TCustomFlowChart::ConnectionChanged(TFcConnection* connection) {
@@ -416,7 +482,7 @@ void TCustomFlowChart::FlushExtent() {
 }
 
 void TCustomFlowChart::RecomputeExtent() {
-    Extent = ObjectStore.Union().United(ConnectionStore.Union());
+    Extent = ObjectStore.Union(Bands).United(ConnectionStore.Union(Bands));
     ExtentDirty = false;
     ApplyScrollRanges();
 }
@@ -455,18 +521,20 @@ void TCustomFlowChart::PaintContent(QPainter& painter, const TFcRect& area) cons
     painter.setClipRect(FcToQRect(area), Qt::IntersectClip);
     painter.fillRect(FcToQRect(area), FcToQColor(ColorValue));
     for (const auto& e : ObjectStore.Entries())
-        if (e.Rect.Intersects(area) && e.Item->VisibleValue)
+        if (e.Rect.Lowered(Bands[size_t(e.Band)]).Intersects(area) && e.Item->VisibleValue)
             PaintObject(painter, *e.Item);
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(QPen(Qt::black, 0));
-    for (const auto& e : ConnectionStore.Entries())
-        if (e.Rect.Intersects(area))
-            painter.drawLine(QPoint(e.Item->First.X, e.Item->First.Y),
-                             QPoint(e.Item->Last.X, e.Item->Last.Y));
+    for (const auto& e : ConnectionStore.Entries()) {
+        const int32_t dy = Bands[size_t(e.Band)];
+        if (e.Rect.Lowered(dy).Intersects(area))
+            painter.drawLine(QPoint(e.Item->First.X, e.Item->First.Y + dy),
+                             QPoint(e.Item->Last.X, e.Item->Last.Y + dy));
+    }
     if (DropTargetObject && DropTargetObject->BoundsRect().Inflated(ObjectRepaintMargin).Intersects(area)) {
         // Where a dragged block would land: a frame the colour of a selection
         // in the toolkit's palette, clear of the object.
-        const TFcBounds& b = DropTargetObject->BoundsValue;
+        const TFcBounds b = DropTargetObject->Bounds();
         painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(QRect(b.Left - 2, b.Top - 2, b.Width + 4, b.Height + 4));
@@ -474,7 +542,7 @@ void TCustomFlowChart::PaintContent(QPainter& painter, const TFcRect& area) cons
     for (const TFcObject* o : SelectedObjects) {
         if (!o->BoundsRect().Inflated(ObjectRepaintMargin).Intersects(area))
             continue;
-        for (const TFcPoint& m : FcSelectionMarkCentres(o->BoundsValue))
+        for (const TFcPoint& m : FcSelectionMarkCentres(o->Bounds()))
             painter.fillRect(
                 QRect(m.X - FcMarkSize / 2, m.Y - FcMarkSize / 2, FcMarkSize, FcMarkSize),
                 Qt::black);
@@ -483,7 +551,7 @@ void TCustomFlowChart::PaintContent(QPainter& painter, const TFcRect& area) cons
 }
 
 void TCustomFlowChart::PaintObject(QPainter& painter, const TFcObject& o) const {
-    const TFcBounds& b = o.BoundsValue;
+    const TFcBounds b = o.Bounds();
     const QRect full(b.Left, b.Top, b.Width, b.Height);
     const int ow = o.OutlineWidthValue;
     const QColor fill = FcToQColor(o.FillColorValue);
@@ -531,7 +599,7 @@ void TCustomFlowChart::PaintObject(QPainter& painter, const TFcObject& o) const 
 }
 
 TFcTextFit TCustomFlowChart::FitObjectText(const TFcObject& o) {
-    const TFcRect inner = FcInnerRect(o.BoundsValue, o.OutlineWidthValue);
+    const TFcRect inner = FcInnerRect(o.Bounds(), o.OutlineWidthValue);
     QRect box = FcToQRect(inner);
     // The inner rows and columns of a raised edge belong to the edge.
     if (o.ShapeValue == 1 && o.EdgeKindValue != 0)

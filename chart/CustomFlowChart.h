@@ -8,6 +8,13 @@
 // Moving many objects must stay cheap, so the scrollable extent grows at once
 // but is recomputed from scratch only when a move may have shrunk it, and then
 // once, after the current event or at the end of an update lock.
+//
+// Bands make moving everything below an edit cheaper still: a band is a
+// vertical offset that a group of objects shares, so a column of thousands
+// of objects moves down by changing one number per band instead of every
+// object. An object's bounds stay canvas coordinates to everyone outside;
+// only the canvas keeps them in the band's coordinates. Band 0 is the canvas
+// itself, where every object starts.
 
 #include "chart/FcConnection.h"
 #include "chart/FcItemStore.h"
@@ -56,6 +63,16 @@ public:
     TFcConnection* AddConnection(TFcObject* source, TFcObject* destination, uint8_t sourcePoint,
                                  uint8_t destinationPoint);
     void RemoveConnection(TFcConnection* connection);
+
+    // A new band at offset; its number, never 0.
+    int NewBand(int32_t offset = 0);
+    // Gives the band's number back for reuse; no object may still be in it.
+    void FreeBand(int band);
+    int32_t BandOffset(int band) const { return Bands[size_t(band)]; }
+    // Moves every object of the band, and the lines between them, by dy.
+    void ShiftBand(int band, int32_t dy);
+    // Puts the object in another band where it stands: its bounds do not change.
+    void SetObjectBand(TFcObject* object, int band);
 
     int ObjectCount() const { return ObjectStore.Count(); }
     int ConnectionCount() const { return ConnectionStore.Count(); }
@@ -151,6 +168,8 @@ private:
     void Offer(TFcItem* item);
 
     void PaintObject(QPainter& painter, const TFcObject& object) const;
+    // Where a line's entry lies on the canvas.
+    void PlaceConnection(TFcConnection* connection);
 
     TColor ColorValue = clWhite;
     TFcFont FontValue;
@@ -169,6 +188,12 @@ private:
 
     int UpdateCounter = 0;
     bool RepaintPending = false;
+
+    // Offsets by band number; numbers given back wait in FreeBands.
+    std::vector<int32_t> Bands{0};
+    std::vector<int> FreeBands;
+    // Lines whose two objects are in different bands: they follow by hand.
+    int CrossingLines = 0;
 
     TFcRect Extent;
     bool ExtentDirty = false;

@@ -18,8 +18,28 @@ void TFcConnection::SetStyle(uint8_t style) {
 }
 
 void TFcConnection::Follow() {
-    First = SourceObject->ConnectionPoint(SourcePointValue);
-    Last = DestinationObject->ConnectionPoint(DestinationPointValue);
+    CrossingValue = SourceObject->BandValue != DestinationObject->BandValue;
+    if (CrossingValue) {
+        BandValue = 0;
+        First = SourceObject->ConnectionPoint(SourcePointValue);
+        Last = DestinationObject->ConnectionPoint(DestinationPointValue);
+        return;
+    }
+    BandValue = SourceObject->BandValue;
+    First = FcConnectionPoint(SourceObject->BoundsValue, SourcePointValue);
+    Last = FcConnectionPoint(DestinationObject->BoundsValue, DestinationPointValue);
+}
+
+int32_t TFcConnection::BandOffset() const {
+    return BandValue == 0 ? 0 : Chart()->BandOffset(BandValue);
+}
+
+TFcPoint TFcConnection::FirstEnd() const {
+    return {First.X, First.Y + BandOffset()};
+}
+
+TFcPoint TFcConnection::LastEnd() const {
+    return {Last.X, Last.Y + BandOffset()};
 }
 
 void TFcConnection::Changed() {

@@ -1,7 +1,8 @@
 #pragma once
 
 // A straight line between a numbered connection point of one object and one
-// of another. Its ends follow the objects whenever their bounds change.
+// of another. Its ends follow the objects whenever their bounds change. A
+// line between two objects of one band lies in that band and moves with it.
 
 #include "chart/FcItem.h"
 
@@ -33,10 +34,13 @@ public:
     TColor PenColor() const { return clBlack; }
     int PenWidth() const { return 1; }
 
-    TFcPoint FirstEnd() const { return First; }
-    TFcPoint LastEnd() const { return Last; }
+    // In canvas coordinates.
+    TFcPoint FirstEnd() const;
+    TFcPoint LastEnd() const;
     // Bounding box of the line's pixels.
-    TFcRect BoundsRect() const { return FcSegmentBounds(First, Last); }
+    TFcRect BoundsRect() const { return BandBounds().Lowered(BandOffset()); }
+    // The band the line lies in: its objects' band when they share one, else 0.
+    int Band() const { return BandValue; }
 
 protected:
     void Changed() override;
@@ -46,14 +50,21 @@ private:
     friend class TFcObject;
     TFcConnection(TCustomFlowChart* owner, TFcObject* source, TFcObject* destination,
                   uint8_t sourcePoint, uint8_t destinationPoint);
-    // Recomputes both ends from the objects.
+    // Recomputes both ends (and the band) from the objects.
     void Follow();
+    TFcRect BandBounds() const { return FcSegmentBounds(First, Last); }
+    int32_t BandOffset() const;
+    // Whether the ends were in two different bands at the last Follow.
+    bool Crosses() const { return CrossingValue; }
 
     TFcObject* SourceObject;
     TFcObject* DestinationObject;
     uint8_t SourcePointValue;
     uint8_t DestinationPointValue;
     uint8_t StyleValue = 0;
+    int BandValue = 0;
+    bool CrossingValue = false;
+    // In the band's coordinates.
     TFcPoint First;
     TFcPoint Last;
     template <typename> friend class TFcItemStore;

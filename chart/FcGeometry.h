@@ -38,6 +38,8 @@ struct TFcRect {
     // Union in the Windows sense: an empty rectangle contributes nothing.
     TFcRect United(const TFcRect& r) const;
     TFcRect Inflated(int32_t d) const { return {Left - d, Top - d, Right + d, Bottom + d}; }
+    // Moved down by dy (up for a negative dy); an empty rectangle stays empty.
+    TFcRect Lowered(int32_t dy) const { return {Left, Top + dy, Right, Bottom + dy}; }
     friend bool operator==(const TFcRect&, const TFcRect&) = default;
 };
 

@@ -9,17 +9,21 @@ TFcObject::TFcObject(TCustomFlowChart* owner, const TFcBounds& bounds, uint8_t s
 
 TFcObject::~TFcObject() = default;
 
+int32_t TFcObject::BandOffset() const {
+    return BandValue == 0 ? 0 : Chart()->BandOffset(BandValue);
+}
+
 void TFcObject::SetBounds(int32_t left, int32_t top, uint16_t width, uint16_t height) {
-    const TFcBounds bounds{left, top, width, height};
+    const TFcBounds bounds{left, top - BandOffset(), width, height};
     if (bounds == BoundsValue)
         return;
-    const TFcBounds old = BoundsValue;
+    const TFcBounds old = Bounds();
     BoundsValue = bounds;
     Chart()->ObjectBoundsChanged(this, old);
 }
 
 TFcPoint TFcObject::ConnectionPoint(int n) const {
-    return FcConnectionPoint(BoundsValue, n);
+    return FcConnectionPoint(Bounds(), n);
 }
 
 TFcObject* TFcObject::Attached(int i) const {

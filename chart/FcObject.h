@@ -20,13 +20,16 @@ public:
     ~TFcObject() override;
     bool IsObject() const override { return true; }
 
+    // Bounds are canvas coordinates, whatever band the object is in.
     int32_t Left() const { return BoundsValue.Left; }
-    int32_t Top() const { return BoundsValue.Top; }
+    int32_t Top() const { return BoundsValue.Top + BandOffset(); }
     uint16_t Width() const { return uint16_t(BoundsValue.Width); }
     uint16_t Height() const { return uint16_t(BoundsValue.Height); }
-    const TFcBounds& Bounds() const { return BoundsValue; }
-    TFcRect BoundsRect() const { return BoundsValue.Rect(); }
+    TFcBounds Bounds() const { return {BoundsValue.Left, Top(), BoundsValue.Width, BoundsValue.Height}; }
+    TFcRect BoundsRect() const { return Bounds().Rect(); }
     void SetBounds(int32_t left, int32_t top, uint16_t width, uint16_t height);
+    // The band whose offset moves the object (0: none).
+    int Band() const { return BandValue; }
     void SetLeft(int32_t v) { SetBounds(v, Top(), Width(), Height()); }
     void SetTop(int32_t v) { SetBounds(Left(), v, Width(), Height()); }
     void SetWidth(uint16_t v) { SetBounds(Left(), Top(), v, Height()); }
@@ -86,6 +89,7 @@ private:
     friend class TCustomFlowChart;
     friend class TFcConnection;
     TFcObject(TCustomFlowChart* owner, const TFcBounds& bounds, uint8_t shape);
+    int32_t BandOffset() const;
 
     template <typename T> void Assign(T& field, T value) {
         if (field == value)
@@ -94,7 +98,9 @@ private:
         Changed();
     }
 
+    // In the band's coordinates: Top() adds the band's offset.
     TFcBounds BoundsValue;
+    int BandValue = 0;
     uint8_t ShapeValue = 0;
     TColor FillColorValue = 0;
     TColor OutlineColorValue = clBlack;

@@ -20,7 +20,6 @@ public:
 
     TFcObject* TopAnchor = nullptr;
     TFcObject* BottomAnchor = nullptr;
-    int32_t Top = 0;
     int32_t Left = 0;
     int32_t Width = 90;
     int32_t Height = 32;

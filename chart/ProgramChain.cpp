@@ -97,7 +97,9 @@ void TProgramChain::ProgramChanged(const TProgramChange& change) {
         break;
     case TProgramChange::TKind::Removed: {
         const std::size_t from = BlockElementIndex(change.First);
-        for (auto& element : TakeElements(from, 2 * change.Count))
+        std::vector<std::unique_ptr<TChainElement>> taken = TakeElements(from, 2 * change.Count);
+        DropFromRuns(from, taken.size());
+        for (auto& element : taken)
             FreeElement(std::move(element));
         RelayoutFrom(from);
         break;
@@ -109,25 +111,41 @@ void TProgramChain::ProgramChanged(const TProgramChange& change) {
         ShowBlock(panel, Model->At(change.First));
         // A dialog's OK mostly keeps the block's height; then nothing below
         // moves, and walking the rest of a long chain would cost every edit.
-        if (ElementHeight(panel) != height)
+        if (ElementHeight(panel) != height) {
+            MarkRunChanged(at);
             RelayoutFrom(at);
+        }
         break;
     }
     case TProgramChange::TKind::Moved: {
-        std::vector<std::unique_ptr<TChainElement>> moving =
-            TakeElements(BlockElementIndex(change.First), 2 * change.Count);
-        Chain.insert(Chain.begin() + std::ptrdiff_t(BlockElementIndex(change.To)),
-                     std::make_move_iterator(moving.begin()), std::make_move_iterator(moving.end()));
-        RelayoutFrom(BlockElementIndex(std::min(change.First, change.To)));
+        const std::size_t from = BlockElementIndex(change.First);
+        std::vector<std::unique_ptr<TChainElement>> moving = TakeElements(from, 2 * change.Count);
+        DropFromRuns(from, moving.size());
+        const std::size_t to = BlockElementIndex(change.To);
+        Chain.insert(Chain.begin() + std::ptrdiff_t(to), std::make_move_iterator(moving.begin()),
+                     std::make_move_iterator(moving.end()));
+        AddToRuns(to, moving.size());
+        RelayoutFrom(std::min(from, to));
         break;
     }
     case TProgramChange::TKind::Reset:
         BuildInitialChain();
         break;
     }
+    FreePendingBands();
 }
 
 void TProgramChain::InsertElements(std::size_t first, std::size_t count) {
+    std::vector<std::unique_ptr<TChainElement>> made = MakeElements(first, count);
+    const std::size_t at = BlockElementIndex(first);
+    Chain.insert(Chain.begin() + std::ptrdiff_t(at), std::make_move_iterator(made.begin()),
+                 std::make_move_iterator(made.end()));
+    AddToRuns(at, 2 * count);
+    RelayoutFrom(at);
+}
+
+std::vector<std::unique_ptr<TChainElement>> TProgramChain::MakeElements(std::size_t first,
+                                                                         std::size_t count) {
     std::vector<std::unique_ptr<TChainElement>> made;
     made.reserve(2 * count);
     for (std::size_t k = 0; k < count; ++k) {
@@ -142,10 +160,7 @@ void TProgramChain::InsertElements(std::size_t first, std::size_t count) {
         SetElementLeft(spot.get(), ChainLeft);
         made.push_back(std::move(spot));
     }
-    const std::size_t at = BlockElementIndex(first);
-    Chain.insert(Chain.begin() + std::ptrdiff_t(at), std::make_move_iterator(made.begin()),
-                 std::make_move_iterator(made.end()));
-    RelayoutFrom(at);
+    return made;
 }
 
 void TProgramChain::ShowBlock(TChainPanel* panel, const TProgramBlock& block) {
@@ -184,18 +199,130 @@ QString TProgramChain::ValueOf(const TProgramBlock& block) const {
 }
 
 void TProgramChain::RelayoutFrom(std::size_t chainIndex) {
-    if (chainIndex == 0 || chainIndex > Chain.size()) {
+    if (chainIndex == 0 || chainIndex >= Chain.size() || Runs.empty()) {
         Relayout();
         return;
     }
     const TChainElement* before = Chain[chainIndex - 1].get();
-    const TChainPanel* panel = AsPanel(before);
-    int32_t y = (panel ? panel->Top : AsSpot(before)->Top) + ElementHeight(before);
-    for (std::size_t i = chainIndex; i < Chain.size(); ++i) {
-        TChainElement* e = Chain[i].get();
-        PlaceElement(e, ElementLeft(e), y);
-        y += ElementHeight(e);
+    int32_t y = ElementTop(before) + ElementHeight(before);
+    auto [r, start] = RunOf(chainIndex - 1);
+    std::size_t i = chainIndex;
+    for (; r < Runs.size(); ++r) {
+        TRun& run = Runs[r];
+        const std::size_t end = start + run.Count;
+        if (run.Changed || i > start) {
+            // The run of the element before, from the change on, and every
+            // run whose elements changed: element by element.
+            const int32_t runTop = i == start ? y : ElementTop(Chain[start].get());
+            for (; i < end; ++i) {
+                TChainElement* e = Chain[i].get();
+                PlaceElement(e, ElementLeft(e), y);
+                y += ElementHeight(e);
+            }
+            run.Height = y - runTop;
+            run.Changed = false;
+        } else {
+            // A run that kept its elements moves as a whole.
+            Chart->ShiftBand(run.Band, y - ElementTop(Chain[start].get()));
+            y += run.Height;
+            i = end;
+        }
+        start = end;
     }
+}
+
+std::pair<std::size_t, std::size_t> TProgramChain::RunOf(std::size_t chainIndex) const {
+    std::size_t start = 0;
+    for (std::size_t r = 0; r < Runs.size(); ++r) {
+        if (chainIndex < start + Runs[r].Count)
+            return {r, start};
+        start += Runs[r].Count;
+    }
+    return {Runs.size(), start};
+}
+
+void TProgramChain::MarkRunChanged(std::size_t chainIndex) {
+    if (const std::size_t r = RunOf(chainIndex).first; r < Runs.size())
+        Runs[r].Changed = true;
+}
+
+void TProgramChain::SetElementBand(TChainElement* element, int band) {
+    if (TChainPanel* panel = AsPanel(element)) {
+        Chart->SetObjectBand(panel->ChartObject, band);
+    } else if (TNormalSpot* spot = AsSpot(element)) {
+        Chart->SetObjectBand(spot->Cell, band);
+        Chart->SetObjectBand(spot->Marker, band);
+        Chart->SetObjectBand(spot->TopAnchor, band);
+        Chart->SetObjectBand(spot->BottomAnchor, band);
+    }
+}
+
+void TProgramChain::AddToRuns(std::size_t at, std::size_t count) {
+    if (count == 0)
+        return;
+    // Start comes first and is never inserted before, so there is a run
+    // before every insertion.
+    const auto [r, start] = RunOf(at - 1);
+    TRun& run = Runs[r];
+    run.Count += count;
+    run.Changed = true;
+    for (std::size_t i = at; i < at + count; ++i)
+        SetElementBand(Chain[i].get(), run.Band);
+    CutRun(r, start);
+}
+
+void TProgramChain::CutRun(std::size_t r, std::size_t start) {
+    if (Runs[r].Count <= 2 * RunSize)
+        return;
+    const int32_t offset = Chart->BandOffset(Runs[r].Band);
+    std::size_t remaining = Runs[r].Count - RunSize;
+    std::size_t at = start + RunSize;
+    Runs[r].Count = RunSize;
+    std::vector<TRun> pieces;
+    while (remaining > 0) {
+        const std::size_t n = remaining <= 2 * RunSize ? remaining : RunSize;
+        TRun piece{Chart->NewBand(offset), n, 0, true};
+        for (std::size_t i = at; i < at + n; ++i)
+            SetElementBand(Chain[i].get(), piece.Band);
+        pieces.push_back(piece);
+        at += n;
+        remaining -= n;
+    }
+    Runs.insert(Runs.begin() + std::ptrdiff_t(r + 1), pieces.begin(), pieces.end());
+}
+
+void TProgramChain::DropFromRuns(std::size_t at, std::size_t count) {
+    auto [r, start] = RunOf(at);
+    while (count > 0 && r < Runs.size()) {
+        TRun& run = Runs[r];
+        const std::size_t take = std::min(count, run.Count - (at - start));
+        run.Count -= take;
+        run.Changed = true;
+        count -= take;
+        if (run.Count == 0) {
+            PendingBands.push_back(run.Band);
+            Runs.erase(Runs.begin() + std::ptrdiff_t(r));
+        } else {
+            // What is left of this run lies before at; the next run starts there.
+            start += run.Count;
+            ++r;
+        }
+    }
+}
+
+void TProgramChain::StartRuns() {
+    for (std::size_t at = 0; at < Chain.size(); at += RunSize) {
+        TRun run{Chart->NewBand(0), std::min(RunSize, Chain.size() - at), 0, true};
+        for (std::size_t i = at; i < at + run.Count; ++i)
+            SetElementBand(Chain[i].get(), run.Band);
+        Runs.push_back(run);
+    }
+}
+
+void TProgramChain::FreePendingBands() {
+    for (const int band : PendingBands)
+        Chart->FreeBand(band);
+    PendingBands.clear();
 }
 
 int TProgramChain::BlockIndexOf(const TFcObject* object) const {
@@ -259,23 +386,26 @@ std::optional<std::size_t> TProgramChain::SpotIndexAt(TFcPoint p) const {
     const int32_t right = ChainLeft + 90 + Reach;
     if (Chain.size() < 3 || p.X < left || p.X > right)
         return std::nullopt;
-    std::optional<std::size_t> best;
-    int32_t bestDistance = 0;
-    for (std::size_t s = 0; 1 + 2 * s < Chain.size() - 1; ++s) {
-        const TNormalSpot* spot = AsSpot(Chain[1 + 2 * s].get());
-        if (!spot)
-            continue;
-        const int32_t centre = spot->Top + spot->Cell->Height() / 2;
-        const int32_t distance = std::abs(p.Y - centre);
-        if (!best || distance < bestDistance) {
-            best = s;
-            bestDistance = distance;
-        }
-        // Spots go down the column: once they move away, the nearest is found.
-        if (centre > p.Y)
-            break;
+    const std::size_t spots = (Chain.size() - 1) / 2;
+    auto centre = [this](std::size_t s) {
+        const TFcObject* cell = static_cast<const TNormalSpot*>(Chain[1 + 2 * s].get())->Cell;
+        return cell->Top() + cell->Height() / 2;
+    };
+    // Spots go down the column: the first one below p, or the one above it.
+    std::size_t low = 0;
+    std::size_t high = spots;
+    while (low < high) {
+        const std::size_t mid = (low + high) / 2;
+        if (centre(mid) < p.Y)
+            low = mid + 1;
+        else
+            high = mid;
     }
-    return best;
+    if (low == spots)
+        return spots - 1;
+    if (low > 0 && p.Y - centre(low - 1) <= centre(low) - p.Y)
+        return low - 1;
+    return low;
 }
 
 TFcObject* TProgramChain::SpotMarkerAt(std::size_t spot) const {
@@ -353,8 +483,12 @@ void TProgramChain::BuildInitialChain() {
     StartObject = startPanel->ChartObject;
     EndObject = endPanel->ChartObject;
     // The blocks of the model shown, if it has any.
-    if (!Model->Empty())
-        InsertElements(0, Model->Count());
+    if (!Model->Empty()) {
+        std::vector<std::unique_ptr<TChainElement>> made = MakeElements(0, Model->Count());
+        Chain.insert(Chain.begin() + 2, std::make_move_iterator(made.begin()),
+                     std::make_move_iterator(made.end()));
+    }
+    StartRuns();
     Relayout();
 }
 
@@ -364,6 +498,10 @@ void TProgramChain::FreeChain() {
         Chain.pop_back();
         FreeElement(std::move(e));
     }
+    for (const TRun& run : Runs)
+        Chart->FreeBand(run.Band);
+    Runs.clear();
+    FreePendingBands();
     StartObject = nullptr;
     EndObject = nullptr;
     LastAppended = nullptr;
@@ -381,23 +519,31 @@ void TProgramChain::FreeElement(std::unique_ptr<TChainElement> element) {
 
 void TProgramChain::Relayout() {
     int32_t y = ChainTop;
-    for (const auto& e : Chain) {
-        PlaceElement(e.get(), ElementLeft(e.get()), y);
-        y += ElementHeight(e.get());
+    std::size_t i = 0;
+    for (TRun& run : Runs) {
+        const int32_t top = y;
+        for (std::size_t n = 0; n < run.Count && i < Chain.size(); ++n, ++i) {
+            PlaceElement(Chain[i].get(), ElementLeft(Chain[i].get()), y);
+            y += ElementHeight(Chain[i].get());
+        }
+        run.Height = y - top;
+        run.Changed = false;
+    }
+    for (; i < Chain.size(); ++i) {
+        PlaceElement(Chain[i].get(), ElementLeft(Chain[i].get()), y);
+        y += ElementHeight(Chain[i].get());
     }
 }
 
 void TProgramChain::PlaceElement(TChainElement* element, int32_t left, int32_t top) {
     if (TChainPanel* panel = AsPanel(element)) {
-        panel->ChartObject->SetLeft(left);
-        panel->ChartObject->SetTop(top);
+        TFcObject* object = panel->ChartObject;
+        object->SetBounds(left, top, object->Width(), object->Height());
         panel->Left = left;
-        panel->Top = top;
     } else if (TNormalSpot* spot = AsSpot(element)) {
         MoveWithAttached(spot->Cell, left, top);
         spot->CenterMarker();
         spot->Left = left;
-        spot->Top = top;
     }
 }
 
@@ -417,6 +563,14 @@ int32_t TProgramChain::ElementLeft(const TChainElement* element) const {
         return panel->Left;
     if (const TNormalSpot* spot = AsSpot(element))
         return spot->Left;
+    return 0;
+}
+
+int32_t TProgramChain::ElementTop(const TChainElement* element) const {
+    if (const TChainPanel* panel = AsPanel(element))
+        return panel->ChartObject->Top();
+    if (const TNormalSpot* spot = AsSpot(element))
+        return spot->Cell->Top();
     return 0;
 }
 
@@ -491,10 +645,8 @@ void TProgramChain::MoveWithAttached(TFcObject* object, int32_t left, int32_t to
     const int32_t dy = top - object->Top();
     MoveList.clear();
     CollectAttached(object);
-    for (TFcObject* p : MoveList) {
-        p->SetLeft(p->Left() + dx);
-        p->SetTop(p->Top() + dy);
-    }
+    for (TFcObject* p : MoveList)
+        p->SetBounds(p->Left() + dx, p->Top() + dy, p->Width(), p->Height());
 }
 
 void TProgramChain::CollectAttached(TFcObject* object) {

@@ -102,6 +102,7 @@ public:
     void PlaceElement(TChainElement* element, int32_t left, int32_t top);
     void SetElementLeft(TChainElement* element, int32_t left);
     int32_t ElementLeft(const TChainElement* element) const;
+    int32_t ElementTop(const TChainElement* element) const;
     int32_t ElementHeight(const TChainElement* element) const;
 
     int IndexOfBlock(const TFcObject* object) const;
@@ -136,6 +137,11 @@ public:
     // without a record, before anything changes.
     void AppendBlock(int kind);
 
+    // Elements a run of the layout is cut into (see Runs); a run grows to
+    // twice this before it is cut again. Small values are for tests.
+    void SetRunSize(std::size_t elements) { RunSize = std::max<std::size_t>(1, elements); }
+    std::size_t RunCount() const { return Runs.size(); }
+
     std::vector<TFcObject*> MoveList;
     TChainList Chain;
     TFcObject* ReselectTarget = nullptr;
@@ -152,12 +158,45 @@ private:
     void InsertElements(std::size_t first, std::size_t count);
     void ShowBlock(TChainPanel* panel, const TProgramBlock& block);
     void ShowValueOn(TChainPanel* panel, const TBlockKind& kind, const QString& value);
+    // Lays out again from chain index on: the elements of the run that holds
+    // the element before it and of every run marked changed one by one,
+    // every other run by moving its band.
     void RelayoutFrom(std::size_t chainIndex);
+    std::vector<std::unique_ptr<TChainElement>> MakeElements(std::size_t first, std::size_t count);
+    void SetElementBand(TChainElement* element, int band);
+    // New elements at chain index at..at+count-1 join the run of the element
+    // before them; a run grown too long is cut.
+    void AddToRuns(std::size_t at, std::size_t count);
+    // Elements at..at+count-1 have left the chain; so they leave their runs.
+    void DropFromRuns(std::size_t at, std::size_t count);
+    void CutRun(std::size_t run, std::size_t start);
+    // The run that holds chain index, and the chain index it starts at.
+    std::pair<std::size_t, std::size_t> RunOf(std::size_t chainIndex) const;
+    void MarkRunChanged(std::size_t chainIndex);
+    void StartRuns();
+    void FreePendingBands();
     // Takes count elements from chain index from out of the chain.
     std::vector<std::unique_ptr<TChainElement>> TakeElements(std::size_t from, std::size_t count);
     void WMReselectSpot();
     QString CaptionOf(int kind) const;
     std::unique_ptr<TChainElement> NewBlock(int kind, const QString& caption, std::string record);
+
+    // The layout keeps the chain in runs of consecutive elements, each with a
+    // canvas band of its own: an edit lays out its own run and moves every
+    // run below it by its band, so a long chain costs one step per run, not
+    // one per object. A run whose elements changed (joined, left, grew) is
+    // laid out element by element the next time the layout passes it.
+    struct TRun {
+        int Band = 0;
+        std::size_t Count = 0;
+        int32_t Height = 0;
+        bool Changed = true;
+    };
+    std::vector<TRun> Runs;
+    std::size_t RunSize = 128;
+    // Bands of emptied runs, given back once the change is done (elements
+    // that moved may still be in them until they join their new run).
+    std::vector<int> PendingBands;
 
     TFlowChart* Chart;
     TSimpleXML* Scratch;

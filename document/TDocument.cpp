@@ -130,20 +130,27 @@ void TDocument::BuildFileTree(TSimpleXML& doc) {
 }
 
 bool TDocument::IsModified() {
-    // The same records write the same bytes; only when they differ is the
-    // file built and compared (records that read alike print alike).
+    // The file holds one record element per block, each printed on its own,
+    // so it writes other bytes exactly when the count differs or a record
+    // prints otherwise. The same record text prints the same; only texts
+    // that differ are printed and compared, never the whole file.
     const std::vector<TProgramBlock>& blocks = Model.AllBlocks();
-    if (blocks.size() == SnapshotRecords.size() &&
-        std::equal(blocks.begin(), blocks.end(), SnapshotRecords.begin(),
-                   [](const TProgramBlock& b, const std::string& r) { return b.Record == r; }))
-        return false;
-    BuildFileTree(SimpleXML4);
-    return SimpleXML3.WriteText() != SimpleXML4.WriteText();
+    if (blocks.size() != SnapshotRecords.size())
+        return true;
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+        if (blocks[i].Record != SnapshotRecords[i] &&
+            RecordFileText(blocks[i].Record) != RecordFileText(SnapshotRecords[i]))
+            return true;
+    return false;
+}
+
+std::string TDocument::RecordFileText(const std::string& record) {
+    ::BuildFileTree(SimpleXML4, SimpleXML1, std::span<const std::string>(&record, 1));
+    return SimpleXML4.WriteText();
 }
 
 void TDocument::TakeSnapshot() {
     SnapshotRecords = RecordTexts();
-    BuildFileTree(SimpleXML3);
     ShowModified();
 }
 

@@ -73,11 +73,12 @@ public:
     std::optional<QString> SaveQuestion();
 
     TSimpleXML SimpleXML2; // file document
-    TSimpleXML SimpleXML3; // snapshot
     TSimpleXML SimpleXML4; // comparison
 
 private:
     std::vector<std::string> RecordTexts() const;
+    // The file's bytes for a chart of this one record.
+    std::string RecordFileText(const std::string& record);
 
     TProgramChain& Chain;
     TProgram Model;

@@ -8,6 +8,11 @@ std::optional<std::size_t> TProgram::IndexOf(TBlockId id) const {
     const auto found = Index.find(id);
     if (found == Index.end())
         return std::nullopt;
+    if (found->second >= StaleFrom) {
+        for (std::size_t i = StaleFrom; i < Blocks.size(); ++i)
+            Index[Blocks[i].Id] = i;
+        StaleFrom = Blocks.size();
+    }
     return found->second;
 }
 
@@ -43,6 +48,8 @@ void TProgram::Insert(std::size_t index, std::vector<TProgramBlock> blocks) {
     const std::size_t count = blocks.size();
     Blocks.insert(Blocks.begin() + std::ptrdiff_t(index), std::make_move_iterator(blocks.begin()),
                   std::make_move_iterator(blocks.end()));
+    for (std::size_t i = index; i < index + count; ++i)
+        Index[Blocks[i].Id] = i;
     IndexFrom(index);
     Announce({TProgramChange::TKind::Inserted, index, count, 0});
 }
@@ -87,13 +94,14 @@ void TProgram::Move(std::size_t first, std::size_t count, std::size_t to) {
 void TProgram::Reset(const std::vector<std::pair<int, std::string>>& kindsAndRecords) {
     Blocks = MakeBlocks(kindsAndRecords);
     Index.clear();
-    IndexFrom(0);
+    for (std::size_t i = 0; i < Blocks.size(); ++i)
+        Index[Blocks[i].Id] = i;
+    StaleFrom = Blocks.size();
     Announce({TProgramChange::TKind::Reset, 0, Blocks.size(), 0});
 }
 
 void TProgram::IndexFrom(std::size_t first) {
-    for (std::size_t i = first; i < Blocks.size(); ++i)
-        Index[Blocks[i].Id] = i;
+    StaleFrom = std::min(StaleFrom, first);
 }
 
 int TProgram::AddListener(TListener listener) {

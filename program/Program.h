@@ -77,11 +77,16 @@ public:
 
 private:
     void Announce(const TProgramChange& change);
+    // The positions from first on are out of date; IndexOf brings them up
+    // to date when it is asked, so an edit does not pay for every block below.
     void IndexFrom(std::size_t first);
     void CheckRange(std::size_t first, std::size_t count) const;
 
     std::vector<TProgramBlock> Blocks;
-    std::unordered_map<TBlockId, std::size_t> Index;
+    // Every id in the program, with its position where the position is
+    // below StaleFrom.
+    mutable std::unordered_map<TBlockId, std::size_t> Index;
+    mutable std::size_t StaleFrom = 0;
     TBlockId NextId = 1;
     std::vector<std::pair<int, TListener>> Listeners;
     int NextHandle = 1;

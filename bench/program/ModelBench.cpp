@@ -11,6 +11,7 @@
 #include "xml/SimpleXML.h"
 
 #include <QApplication>
+#include <QWidget>
 
 #include <benchmark/benchmark.h>
 
@@ -81,7 +82,10 @@ struct TBenchDocument {
     TSimpleXML Scratch;
     TFlowChart Chart;
     TProgramChain Chain{&Chart, &Scratch};
-    TDocument Document{Chain, Scratch, nullptr, nullptr};
+    // The window's caption shows the modified mark after every edit, as in
+    // the main window.
+    QWidget Window;
+    TDocument Document{Chain, Scratch, &Window, nullptr};
 
     explicit TBenchDocument(int blocks) {
         Chart.resize(282, 400);

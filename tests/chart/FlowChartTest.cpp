@@ -316,6 +316,48 @@ TEST_F(FlowChartTest, NestedUpdateLockRepaintsOnceAtTheOutermostEnd) {
     EXPECT_EQ(Chart.UpdateCount(), 0);
 }
 
+// A band moves its objects and the lines between them by one number; to
+// everything outside the canvas they stay objects at canvas coordinates.
+TEST_F(FlowChartTest, BandsMoveTheirObjectsAndLinesAsOne) {
+    TFcObject* fixed = Chart.AddObject(0, 0, 40, 20, 1);
+    TFcObject* a = Chart.AddObject(0, 100, 40, 20, 1);
+    TFcObject* b = Chart.AddObject(0, 140, 40, 20, 1);
+    TFcConnection* inside = Chart.AddConnection(a, b, 10, 2);
+    TFcConnection* across = Chart.AddConnection(fixed, a, 10, 2);
+    const int band = Chart.NewBand(30);
+    Chart.SetObjectBand(a, band);
+    Chart.SetObjectBand(b, band);
+    EXPECT_EQ(a->Bounds(), (TFcBounds{0, 100, 40, 20})) << "joining a band moves nothing";
+    EXPECT_EQ(inside->Band(), band);
+    EXPECT_EQ(across->Band(), 0);
+
+    Chart.ShiftBand(band, 50);
+    EXPECT_EQ(a->Top(), 150);
+    EXPECT_EQ(b->BoundsRect(), (TFcRect{0, 190, 40, 210}));
+    EXPECT_EQ(inside->FirstEnd(), (TFcPoint{20, 169}));
+    EXPECT_EQ(inside->LastEnd(), (TFcPoint{20, 190}));
+    EXPECT_EQ(across->LastEnd(), (TFcPoint{20, 150})) << "a line to another band follows";
+    EXPECT_EQ(fixed->Top(), 0);
+    EXPECT_EQ(Chart.ItemAt({20, 200}), b);
+    EXPECT_EQ(Chart.ItemAt({5, 130}), nullptr);
+    EXPECT_EQ(Chart.ScrollExtent().Bottom, 210);
+    b->SetFillColor(clYellow);
+    const QImage image = Render({0, 180, 40, 215});
+    EXPECT_EQ(image.pixelColor(20, 15), FcToQColor(clYellow)) << "b is painted where it is";
+    EXPECT_EQ(image.pixelColor(20, 32), FcToQColor(Chart.Color()));
+
+    // Set through the band, an object lands where it is told.
+    b->SetTop(300);
+    EXPECT_EQ(b->Top(), 300);
+    EXPECT_EQ(Chart.ItemAt({20, 305}), b);
+    Chart.SetObjectBand(b, 0);
+    EXPECT_EQ(b->Top(), 300);
+    EXPECT_EQ(inside->Band(), 0);
+    Chart.ShiftBand(band, -50);
+    EXPECT_EQ(a->Top(), 100);
+    EXPECT_EQ(inside->FirstEnd(), (TFcPoint{20, 119})) << "now a line across bands";
+}
+
 TEST_F(FlowChartTest, ExtentCoversObjectsAndLinesAndShrinksAgain) {
     Chart.show();
     TFcObject* a = Chart.AddObject(70, 16, 90, 32, 1);

@@ -6,6 +6,7 @@
 #include "blocks/BlockCatalogue.h"
 #include "chart/FlowChart.h"
 #include "chart/ChainPanel.h"
+#include "chart/NormalSpot.h"
 #include "chart/ProgramChain.h"
 #include "document/TDocument.h"
 
@@ -33,6 +34,9 @@ QByteArray FileBytes(const QString& path) {
 class ProgramCommands : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Runs of a few elements, so that edits cut, empty and move runs
+        // all the time.
+        chain.SetRunSize(3);
         chain.BuildInitialChain();
         doc.SetPhraseSource([] { return QStringList{u"0.Dabo(*)"_s, u"1.前进"_s}; });
     }
@@ -103,12 +107,27 @@ protected:
         for (int i = 0; i < chain.Count(); ++i) {
             const TChainElement* e = chain.At(i);
             const int32_t h = chain.ElementHeight(e);
+            const TFcObject* shown = nullptr;
             if (e->ElementKind() != TChainElementKind::Spot) {
-                const auto* panel = static_cast<const TChainPanel*>(e);
-                ASSERT_EQ(panel->ChartObject->Top(), y) << "step " << step << " element " << i;
+                shown = static_cast<const TChainPanel*>(e)->ChartObject;
+                ASSERT_EQ(shown->Top(), y) << "step " << step << " element " << i;
+            } else {
+                const auto* spot = static_cast<const TNormalSpot*>(e);
+                ASSERT_EQ(spot->Cell->Top(), y) << "step " << step << " element " << i;
+                ASSERT_EQ(spot->Marker->Top(), y + 9) << "step " << step << " element " << i;
+                ASSERT_EQ(spot->Marker->Connections().front()->FirstEnd().Y, y - 1)
+                    << "step " << step << " element " << i;
+                shown = spot->Marker;
+            }
+            // Where the canvas finds the object is where it is shown.
+            if (step % 50 == 0) {
+                const TFcRect r = shown->BoundsRect();
+                ASSERT_EQ(chart.ItemAt({(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}), shown)
+                    << "step " << step << " element " << i;
             }
             y += h;
         }
+        ASSERT_EQ(chart.ScrollExtent().Bottom, y) << "step " << step;
     }
 
     std::unordered_map<std::string, QString> Shown;
