@@ -116,6 +116,19 @@ TEST_F(DocumentTest, InsertThenDeleteIsNotAModification) {
     EXPECT_FALSE(doc.IsModified());
 }
 
+// Only a record that prints otherwise makes the chart modified: a record
+// text that differs yet reads alike writes the same file.
+TEST_F(DocumentTest, ARecordThatPrintsAlikeIsNoModification) {
+    Insert(5);
+    doc.SaveDocument(dir.filePath(u"a.rer"_s));
+    const std::string record = doc.Program().At(0).Record;
+    doc.EditRecord(0, record + "\r\n  ");
+    EXPECT_NE(doc.Program().At(0).Record, record);
+    EXPECT_FALSE(doc.IsModified());
+    doc.EditRecord(0, BuildDefaultRecord(scratch, 6));
+    EXPECT_TRUE(doc.IsModified());
+}
+
 TEST_F(DocumentTest, SaveQuestionDecisionTable) {
     // No block: never asks, named or not.
     EXPECT_FALSE(doc.SaveQuestion());
