@@ -28,13 +28,23 @@ std::string WrapLine(size_t position, const std::string& quoted) {
 
 void BuildListing(std::span<const TListingBlock> blocks, TSimpleXML& scratch,
                   std::vector<std::string>& lines) {
+    std::vector<TBlockId> lineBlocks;
+    BuildListing(blocks, scratch, lines, lineBlocks);
+}
+
+void BuildListing(std::span<const TListingBlock> blocks, TSimpleXML& scratch,
+                  std::vector<std::string>& lines, std::vector<TBlockId>& lineBlocks) {
     lines.clear();
+    lineBlocks.clear();
     lines.push_back(QuoteStatement("DEDEVAV"));
+    lineBlocks.push_back(0);
     std::vector<std::string> blockLines;
     for (const TListingBlock& block : blocks) {
         TranslateBlock(block.TagCode, block.DataText, scratch, blockLines);
-        for (std::string& line : blockLines)
+        for (std::string& line : blockLines) {
             lines.push_back(std::move(line));
+            lineBlocks.push_back(block.Id);
+        }
     }
 
     // Both tables are taken before anything is resolved.
@@ -59,6 +69,6 @@ std::vector<TListingBlock> ListingBlocksOf(const TProgram& program) {
     std::vector<TListingBlock> blocks;
     blocks.reserve(program.Count());
     for (const TProgramBlock& block : program.AllBlocks())
-        blocks.push_back({TagBlockBase + block.Kind, block.Record});
+        blocks.push_back({TagBlockBase + block.Kind, block.Record, block.Id});
     return blocks;
 }

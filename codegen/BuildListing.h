@@ -4,12 +4,13 @@
 // 30, with label and subroutine names replaced by the line numbers of their
 // definitions, each wrapped as NUMBER REM "STATEMENT".
 
+#include "program/Program.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
 
-class TProgram;
 class TSimpleXML;
 
 // What the compile needs of a block: its chart object's tag code and record
@@ -17,6 +18,8 @@ class TSimpleXML;
 struct TListingBlock {
     int32_t TagCode;
     std::string DataText;
+    // The block's id in its program, or 0 for blocks that come from no model.
+    TBlockId Id = 0;
 };
 
 // The compile's input from a program model, in program order: what the
@@ -32,3 +35,8 @@ std::vector<TListingBlock> ListingBlocksOf(const TProgram& program);
 // those lines as they are. Records are read into `scratch`.
 void BuildListing(std::span<const TListingBlock> blocks, TSimpleXML& scratch,
                   std::vector<std::string>& lines);
+// The same, and lineBlocks[i] is the id of the block that made lines[i] (0
+// for the header line). It is filled beside `lines`, so after a record that
+// does not parse it maps the lines that were made before it.
+void BuildListing(std::span<const TListingBlock> blocks, TSimpleXML& scratch,
+                  std::vector<std::string>& lines, std::vector<TBlockId>& lineBlocks);

@@ -14,7 +14,9 @@ unsigned char UpperAscii(unsigned char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
 }
 
-std::string FoldCase(std::string_view name) {
+} // namespace
+
+std::string FoldNameCase(std::string_view name) {
     std::string out(name);
     for (size_t i = 0; i < out.size(); ++i) {
         const auto c = static_cast<unsigned char>(out[i]);
@@ -25,6 +27,8 @@ std::string FoldCase(std::string_view name) {
     }
     return out;
 }
+
+namespace {
 
 // A name as a lookup key, with its hash computed by the caller so that the
 // scan can extend it byte by byte instead of hashing every candidate afresh.
@@ -65,7 +69,7 @@ public:
         Numbers.reserve(table.size());
         for (size_t t = 0; t < table.size(); ++t) {
             const std::string_view name = table[t].Name;
-            const size_t first = firstOfName.try_emplace(FoldCase(name), t).first->second;
+            const size_t first = firstOfName.try_emplace(FoldNameCase(name), t).first->second;
             Numbers.push_back(std::to_string((table[first].Position + 1) * 10));
             Slots[TNameKey{name, HashOf(name)}].Entries.push_back(t);
             MaxNameLength = std::max(MaxNameLength, name.size());
@@ -78,7 +82,12 @@ public:
     // occurrence. A statement crowded with references is replayed entry by
     // entry instead, which costs what the plain rule costs and no more.
     bool Resolve(std::string& line) {
-        if (CountPrefixes(line) > MaxIndexedOccurrences)
+        // Both ways give the same line; each round of the indexed one costs
+        // a scan of every occurrence, the replay a search for every entry.
+        const size_t occurrences = CountPrefixes(line);
+        const size_t indexedCost = (occurrences + 1) * occurrences * (MaxNameLength + 1);
+        const size_t replayCost = Table.size() * (line.size() + 1);
+        if (indexedCost > replayCost)
             return ReplayAll(line);
         bool changed = false;
         size_t nextEntry = 0;
@@ -94,7 +103,6 @@ public:
 
 private:
     static constexpr size_t NoEntry = SIZE_MAX;
-    static constexpr size_t MaxIndexedOccurrences = 8;
 
     struct TMatch {
         size_t Entry = NoEntry;
@@ -104,9 +112,7 @@ private:
 
     size_t CountPrefixes(std::string_view line) const {
         size_t count = 0;
-        for (size_t p = line.find(Prefix);
-             p != std::string_view::npos && count <= MaxIndexedOccurrences;
-             p = line.find(Prefix, p + 1))
+        for (size_t p = line.find(Prefix); p != std::string_view::npos; p = line.find(Prefix, p + 1))
             ++count;
         return count;
     }

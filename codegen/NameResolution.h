@@ -29,6 +29,11 @@ std::vector<TNameDefinition> CollectDefinitions(const std::vector<std::string>& 
 // a defined L1 does not turn an undefined L10 into a wrong jump.
 bool ContinuesName(unsigned char c);
 
+// The name with its ASCII letters in upper case; the second byte of a
+// double-byte character stays as it is. Two definitions whose names fold
+// alike resolve to the first of them.
+std::string FoldNameCase(std::string_view name);
+
 // For each definition in table order: in every statement, the first occurrence
 // of its name is replaced by a line number when it starts at the third byte or
 // later (the definition statements themselves are thus left alone). The number

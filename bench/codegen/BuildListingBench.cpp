@@ -4,6 +4,7 @@
 
 #include "blocks/BlockCatalogue.h"
 #include "codegen/BuildListing.h"
+#include "codegen/ProgramCheck.h"
 #include "xml/SimpleXML.h"
 
 #include <benchmark/benchmark.h>
@@ -31,7 +32,7 @@ std::string LabelName(int i) {
     return (i % 2 == 0) ? "L" + std::to_string(i) : EncodeEntities("\xB5\xE3" + std::to_string(i));
 }
 
-std::vector<TListingBlock> MakeChart(int blocks) {
+std::vector<TListingBlock> MakeChart(int blocks, bool loops = false) {
     const int labels = blocks / 10;
     std::mt19937 random(12345);
     const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
@@ -81,10 +82,18 @@ std::vector<TListingBlock> MakeChart(int blocks) {
             chart.push_back(Block(doc, YanShi, {{"wait", "100"}}));
             break;
         default:
-            chart.push_back(Block(doc, LED, {{"led", "5"}}));
+            // One loop in twenty blocks, its body the ten blocks between.
+            if (loops && i % 20 == 9)
+                chart.push_back(Block(doc, FORBegin, {{"times", "3"}, {"var", "2"}}));
+            else if (loops && i % 20 == 19)
+                chart.push_back(Block(doc, FOREnd, {{"var", "2"}}));
+            else
+                chart.push_back(Block(doc, LED, {{"led", "5"}}));
             break;
         }
     }
+    for (size_t i = 0; i < chart.size(); ++i)
+        chart[i].Id = i + 1;
     return chart;
 }
 
@@ -100,6 +109,52 @@ void BM_BuildListing(benchmark::State& state) {
 }
 
 BENCHMARK(BM_BuildListing)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// What Compile does in the window: the listing with its line-to-block map,
+// and the check, on a chart with 1,000 labels, 1,000 jumps and 500 loops in
+// every 10,000 blocks.
+void BM_CompileWithMapAndCheck(benchmark::State& state) {
+    const auto chart = MakeChart(static_cast<int>(state.range(0)), true);
+    TSimpleXML scratch;
+    std::vector<std::string> lines;
+    std::vector<TBlockId> map;
+    size_t problems = 0;
+    for (auto _ : state) {
+        BuildListing(chart, scratch, lines, map);
+        problems = CheckProgram(chart, scratch).size();
+        benchmark::DoNotOptimize(lines.data());
+    }
+    state.counters["lines"] = static_cast<double>(lines.size());
+    state.counters["problems"] = static_cast<double>(problems);
+}
+
+BENCHMARK(BM_CompileWithMapAndCheck)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// 20,000 labels and as many expression lines, each with nine references: a
+// line with more references than a handful must not cost a search for every
+// label.
+void BM_BuildListingNineReferencesPerLine(benchmark::State& state) {
+    TSimpleXML doc;
+    std::vector<TListingBlock> chart;
+    const int labels = 20000;
+    for (int i = 0; i < labels; ++i)
+        chart.push_back(Block(doc, GOTOBegin, {{"label", LabelName(i)}}));
+    std::mt19937 random(99);
+    for (int i = 0; i < labels; ++i) {
+        std::string command = "ON A GOTO ";
+        for (int r = 0; r < 9; ++r)
+            command += (r ? ",label: " : "label: ") + LabelName(static_cast<int>(random() % labels));
+        chart.push_back(Block(doc, BiaoDaShi, {{"command", command}}));
+    }
+    TSimpleXML scratch;
+    std::vector<std::string> lines;
+    for (auto _ : state) {
+        BuildListing(chart, scratch, lines);
+        benchmark::DoNotOptimize(lines.data());
+    }
+}
+
+BENCHMARK(BM_BuildListingNineReferencesPerLine)->Unit(benchmark::kMillisecond);
 
 // Expression lines that each hold forty references: the resolver replays such
 // lines entry by entry, which is what the plain rule costs.

@@ -1,4 +1,5 @@
 #include "codegen/BuildListing.h"
+#include "codegen/TranslateBlock.h"
 
 #include "CodegenTestSupport.h"
 
@@ -147,6 +148,14 @@ TEST(BuildListing, ParseErrorLeavesTheLinesProducedSoFar) {
     EXPECT_THROW(BuildListing(chain, scratch, lines), ESimpleXMLError);
     EXPECT_EQ(lines,
               (TLines{"\"DEDEVAV\"", "\"FDX\"", "\"KEY 0\"", "\"PLAY C4\"", "\"label: L1\""}));
+
+    // The map keeps up with the lines.
+    std::vector<TListingBlock> withIds = chain;
+    for (size_t i = 0; i < withIds.size(); ++i)
+        withIds[i].Id = 100 + i;
+    std::vector<TBlockId> map{7};
+    EXPECT_THROW(BuildListing(withIds, scratch, lines, map), ESimpleXMLError);
+    EXPECT_EQ(map, (std::vector<TBlockId>{0, 100, 101, 101, 102}));
 }
 
 // Golden charts: NAME.chart holds one block per line, its tag code, a blank
@@ -196,6 +205,38 @@ TEST_P(GoldenListing, MatchesAndIsTheSameWhenCompiledAgain) {
     EXPECT_EQ(lines, expected);
     BuildListing(chain, scratch, lines);
     EXPECT_EQ(lines, expected);
+}
+
+// Each line names the block that made it, in chain order: none for the
+// header, two lines for a sound block that sets its key, none for kinds that
+// make no line; and the lines are those of the compile without a map.
+TEST_P(GoldenListing, MapsEveryLineToItsBlock) {
+    const std::filesystem::path dir = DD_TEST_DATA_DIR;
+    auto chain = ReadChart(dir / (GetParam() + ".chart"));
+    std::vector<TBlockId> expectedMap{0};
+    TSimpleXML scratch;
+    TLines blockLines;
+    for (size_t i = 0; i < chain.size(); ++i) {
+        chain[i].Id = 1000 + i;
+        TranslateBlock(chain[i].TagCode, chain[i].DataText, scratch, blockLines);
+        expectedMap.insert(expectedMap.end(), blockLines.size(), chain[i].Id);
+    }
+    TLines lines;
+    std::vector<TBlockId> map;
+    BuildListing(chain, scratch, lines, map);
+    EXPECT_EQ(lines, ReadLines(dir / (GetParam() + ".listing")));
+    EXPECT_EQ(map, expectedMap);
+    // The fixture holds what the map must show.
+    if (GetParam() == "every_kind") {
+        const auto hidden = std::find_if(chain.begin(), chain.end(),
+                                         [](const TListingBlock& b) { return b.TagCode == Tag(8); });
+        ASSERT_NE(hidden, chain.end());
+        EXPECT_EQ(std::count(map.begin(), map.end(), hidden->Id), 0) << "a kind that makes no line";
+        const auto sound = std::find_if(chain.begin(), chain.end(),
+                                        [](const TListingBlock& b) { return b.TagCode == Tag(6); });
+        ASSERT_NE(sound, chain.end());
+        EXPECT_EQ(std::count(map.begin(), map.end(), sound->Id), 2);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Charts, GoldenListing, testing::ValuesIn(GoldenCases()));
