@@ -1,8 +1,10 @@
 #include "app/CommandLine.h"
 
 #include "app/Application.h"
+#include "app/ProblemText.h"
 #include "blocks/BlockCatalogue.h"
 #include "codegen/BuildListing.h"
+#include "codegen/ProgramCheck.h"
 #include "document/FlowchartFile.h"
 #include "document/ListingFile.h"
 #include "document/TDocument.h"
@@ -35,7 +37,9 @@ QString UsageText() {
     return u"用法：\n"
            u"  dedevav-flow [图表.rer]                    打开编辑器（可同时打开一个图表）\n"
            u"  dedevav-flow compile 图表.rer              编译图表，把程序清单（GBK，CR LF "
-           u"换行）写到标准输出\n"
+           u"换行）写到标准输出；发现的问题写到标准错误\n"
+           u"  dedevav-flow check 图表.rer                检查图表中的问题（跳转到没有定义的标号、"
+           u"没有结束的循环等），每个问题一行；有错误时退出码为 1\n"
            u"  dedevav-flow image 清单.txt 映像.bin       由程序清单生成机器人的程序映像文件"
            u"（映像文件为 - 时写到标准输出）\n"
            u"  dedevav-flow download 清单.txt --port 端口 把程序清单下载到机器人；"
@@ -101,20 +105,47 @@ QString ReadListing(const QString& path, bool allowEmpty) {
     return listing;
 }
 
-int Compile(const QString& path) {
+// The blocks of a chart file as the window would open it; a file that was not
+// whole is read as far as it goes, with a warning on stderr.
+std::vector<TListingBlock> ReadChartBlocks(const QString& path, TSimpleXML& scratch) {
     TSimpleXML fileDoc;
     ParseChartText(fileDoc, ReadChartFile(path), path);
-    TSimpleXML scratch;
     int skipped = 0;
     TProgram program;
     program.Reset(ProgramOfFileTree(fileDoc, scratch, &skipped));
-    const std::vector<TListingBlock> blocks = ListingBlocksOf(program);
-    // The listing is made all the same, as the window opens such a file.
     const QString damage = ChartDamageText(FileDamageOf(fileDoc, skipped));
     if (!damage.isEmpty())
         WriteText(stderr, u"警告：%1：%2\n"_s.arg(QDir::toNativeSeparators(path), damage));
+    return ListingBlocksOf(program);
+}
+
+// One line per problem, FILE as the user named it; whether any is an error.
+bool WriteProblems(std::FILE* stream, const QString& shownPath,
+                   const std::vector<TListingBlock>& blocks, TSimpleXML& scratch) {
+    const std::vector<TProblem> problems = CheckProgram(blocks, scratch);
+    QString text;
+    for (const TProblem& problem : problems)
+        text += ProblemLine(shownPath, problem) + u'\n';
+    if (!text.isEmpty())
+        WriteText(stream, text);
+    return ErrorCount(problems) > 0;
+}
+
+int Check(const QString& path, const QString& shownPath) {
+    TSimpleXML scratch;
+    const std::vector<TListingBlock> blocks = ReadChartBlocks(path, scratch);
+    return WriteProblems(stdout, shownPath, blocks, scratch) ? ExitFailure : ExitSuccess;
+}
+
+int Compile(const QString& path, const QString& shownPath) {
+    TSimpleXML scratch;
+    // The listing is made all the same, as the window opens such a file.
+    const std::vector<TListingBlock> blocks = ReadChartBlocks(path, scratch);
     std::vector<std::string> lines;
     BuildListing(blocks, scratch, lines);
+    // What the check finds goes beside the listing; it changes neither the
+    // listing nor the exit code.
+    WriteProblems(stderr, shownPath, blocks, scratch);
     std::string out;
     for (const std::string& line : lines)
         out += line + "\r\n";
@@ -216,7 +247,11 @@ int Run(const QStringList& args) {
     };
     if (command == u"compile"_s) {
         operandCount(1, u"compile 需要一个图表文件"_s);
-        return Compile(AbsolutePath(operands[0]));
+        return Compile(AbsolutePath(operands[0]), operands[0]);
+    }
+    if (command == u"check"_s) {
+        operandCount(1, u"check 需要一个图表文件"_s);
+        return Check(AbsolutePath(operands[0]), operands[0]);
     }
     if (command == u"image"_s) {
         operandCount(2, u"image 需要一个程序清单文件和一个映像文件"_s);
@@ -236,7 +271,7 @@ int Run(const QStringList& args) {
 // (-platform, -style and the like) for the editor.
 bool IsCommand(const char* arg) {
     const std::string a(arg);
-    return a == "compile" || a == "image" || a == "download" || a == "-h" ||
+    return a == "compile" || a == "check" || a == "image" || a == "download" || a == "-h" ||
            (a.size() > 2 && a.starts_with("--"));
 }
 

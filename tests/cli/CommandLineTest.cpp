@@ -119,6 +119,50 @@ TEST(CommandLine, FileArgumentsAreTakenFromTheStartDirectory) {
     EXPECT_EQ(ReadBytes(dir.filePath(u"p.bin"_s)), ReadBytes(DataDir + u"/every_kind.bin"_s));
 }
 
+// A chart file of these records (CtrlNode elements).
+QByteArray ChartOf(const QList<QByteArray>& records) {
+    QByteArray text = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><VAZIREZA>";
+    for (const QByteArray& record : records)
+        text += "<record>" + record + "</record>";
+    return text + "</VAZIREZA>";
+}
+
+TEST(CommandLine, CheckPrintsOneLinePerProblemAndFailsOnAnError) {
+    QTemporaryDir dir;
+    // A jump to an undefined label, a label defined twice (前进), a loop head
+    // never closed.
+    WriteBytes(dir.filePath(u"p.rer"_s),
+               ChartOf({"<CtrlNode type=\"12\"><label>X</label></CtrlNode>",
+                        "<CtrlNode type=\"11\"><label>&#xC7;&#xB0;&#xBD;&#xF8;</label></CtrlNode>",
+                        "<CtrlNode type=\"9\"><times>3</times><var>0</var></CtrlNode>",
+                        "<CtrlNode type=\"11\"><label>&#xC7;&#xB0;&#xBD;&#xF8;</label></CtrlNode>"}));
+    const QString expected = u"p.rer:1: 错误: 要跳转到的标号“X”没有定义 [undefined-label]\n"
+                             u"p.rer:3: 错误: 多次循环头后面没有对应的多次循环尾 [loop-head-unclosed]\n"
+                             u"p.rer:4: 警告: 标号“前进”在第2个模块已经定义过，跳转只会到那里 "
+                             u"[duplicate-label]\n"_s;
+    const TRun check = RunProgram({u"check"_s, u"p.rer"_s}, dir.path());
+    EXPECT_EQ(check.ExitCode, 1);
+    EXPECT_EQ(QString::fromUtf8(check.Out), expected);
+
+    // compile keeps its listing and exit code and says the same on stderr.
+    const TRun compile = RunProgram({u"compile"_s, u"p.rer"_s}, dir.path());
+    EXPECT_EQ(compile.ExitCode, 0);
+    EXPECT_TRUE(compile.Out.startsWith("10 REM \"DEDEVAV\"\r\n20 REM \"GOTO label: X\"\r\n"))
+        << compile.Out.toStdString();
+    EXPECT_EQ(QString::fromUtf8(compile.Err), expected);
+
+    // Warnings alone pass; a clean chart prints nothing.
+    WriteBytes(dir.filePath(u"w.rer"_s),
+               ChartOf({"<CtrlNode type=\"24\"/>"}));
+    const TRun warned = RunProgram({u"check"_s, dir.filePath(u"w.rer"_s)});
+    EXPECT_EQ(warned.ExitCode, 0);
+    EXPECT_TRUE(QString::fromUtf8(warned.Out).endsWith(u"w.rer:1: 警告: 子程序结束不在任何子程序里 [return-outside-sub]\n"_s))
+        << warned.Out.toStdString();
+    const TRun clean = RunProgram({u"check"_s, DataDir + u"/every_kind.rer"_s});
+    EXPECT_EQ(clean.ExitCode, 0) << clean.Out.toStdString();
+    EXPECT_TRUE(clean.Out.isEmpty()) << clean.Out.toStdString();
+}
+
 TEST(CommandLine, CompileErrorsGoToStderrWithTheErrorBoxText) {
     QTemporaryDir dir;
     const QByteArray broken = "<?xml version=\"1.0\"?><VAZIREZA><record><CtrlNode type=1/>";

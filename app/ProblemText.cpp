@@ -1,0 +1,62 @@
+#include "app/ProblemText.h"
+
+#include "gbk/GbkText.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString Name(const TProblem& p) {
+    return GbkDecode(p.Name);
+}
+
+QString BlockNumber(std::size_t index) {
+    return QString::number(qulonglong(index) + 1);
+}
+
+} // namespace
+
+QString ProblemLevelText(TProblemCode code) {
+    return ProblemLevel(code) == TProblemLevel::Error ? u"错误"_s : u"警告"_s;
+}
+
+QString ProblemMessage(const TProblem& p) {
+    switch (p.Code) {
+    case TProblemCode::UndefinedLabel:
+        return u"要跳转到的标号“%1”没有定义"_s.arg(Name(p));
+    case TProblemCode::DuplicateLabel:
+        return u"标号“%1”在第%2个模块已经定义过，跳转只会到那里"_s.arg(Name(p), BlockNumber(p.Other));
+    case TProblemCode::UndefinedSub:
+        return u"要调用的子程序“%1”没有定义"_s.arg(Name(p));
+    case TProblemCode::DuplicateSub:
+        return u"子程序“%1”在第%2个模块已经定义过，调用只会到那里"_s.arg(Name(p), BlockNumber(p.Other));
+    case TProblemCode::EmptyName:
+        return u"没有填写名称"_s;
+    case TProblemCode::EmptyCondition:
+        return u"条件跳转没有填写条件"_s;
+    case TProblemCode::LoopHeadUnclosed:
+        return u"多次循环头后面没有对应的多次循环尾"_s;
+    case TProblemCode::LoopTailUnopened:
+        return u"多次循环尾前面没有对应的多次循环头"_s;
+    case TProblemCode::LoopVariableMismatch:
+        return u"多次循环尾的变量 %1 和第%2个模块的循环头的变量 %3 不一样"_s.arg(
+            QString(QLatin1Char(p.Variable)), BlockNumber(p.Other), QString(QLatin1Char(p.OtherVariable)));
+    case TProblemCode::SubWithoutReturn:
+        return u"子程序“%1”没有以子程序结束返回"_s.arg(Name(p));
+    case TProblemCode::ReturnOutsideSub:
+        return u"子程序结束不在任何子程序里"_s;
+    case TProblemCode::LineBreak:
+        return u"模块的语句里有换行，下载时这一行会被拆开而丢掉"_s;
+    case TProblemCode::FallsIntoSub:
+        return u"程序会接着运行到子程序“%1”里：它前面应当是结束程序、无条件跳转或子程序结束"_s.arg(
+            Name(p));
+    }
+    return QString();
+}
+
+QString ProblemLine(const QString& file, const TProblem& p) {
+    return u"%1:%2: %3: %4 [%5]"_s.arg(file, BlockNumber(p.Block), ProblemLevelText(p.Code),
+                                      ProblemMessage(p),
+                                      QString::fromLatin1(ProblemCodeName(p.Code).data(),
+                                                          qsizetype(ProblemCodeName(p.Code).size())));
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+// What the check found, in the words a pupil reads: in the problems list of
+// the window and on the command line.
+
+#include "codegen/ProgramCheck.h"
+
+#include <QString>
+
+// "错误" or "警告".
+QString ProblemLevelText(TProblemCode code);
+// The message of one problem; names are shown decoded from GBK and other
+// blocks by their number counted from 1.
+QString ProblemMessage(const TProblem& problem);
+// "FILE:N: 错误: MESSAGE [code]", N the block's number counted from 1.
+QString ProblemLine(const QString& file, const TProblem& problem);
