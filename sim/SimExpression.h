@@ -28,17 +28,28 @@
 // One instruction of a compiled expression.
 struct TSimOp {
     enum class TCode : std::uint8_t {
-        Const,      // push Value
-        Var,        // push variable Index (0 = A)
-        Pc,         // push digital input Index (0..4)
-        Mic,        // push the microphone switch
-        Adc,        // push analog input Index (0..7)
-        Pin,        // push port input Index (0 = A)
-        BadSensor,  // a read of an input the robot does not have ("PCX")
-        Neg, Not,
-        Add, Sub, Mul, Div, Mod,
-        Eq, Ne, Lt, Gt, Le, Ge,
-        And, Or,
+        Const,     // push Value
+        Var,       // push variable Index (0 = A)
+        Pc,        // push digital input Index (0..4)
+        Mic,       // push the microphone switch
+        Adc,       // push analog input Index (0..7)
+        Pin,       // push port input Index (0 = A)
+        BadSensor, // a read of an input the robot does not have ("PCX")
+        Neg,
+        Not,
+        Add,
+        Sub,
+        Mul,
+        Div,
+        Mod,
+        Eq,
+        Ne,
+        Lt,
+        Gt,
+        Le,
+        Ge,
+        And,
+        Or,
     };
     TCode Code;
     std::uint8_t Index = 0;

@@ -95,8 +95,8 @@ std::vector<std::int16_t> SynthesizeNotes(std::span<const TPlayedNote> notes, in
     if (sampleRate <= 0)
         return samples;
     const double amplitude = 0.3 * 32767.0;
-    const double rise = 0.005 * sampleRate;  // 5 ms
-    const double fall = 0.020 * sampleRate;  // 20 ms
+    const double rise = 0.005 * sampleRate; // 5 ms
+    const double fall = 0.020 * sampleRate; // 20 ms
     for (const TPlayedNote& note : notes) {
         const auto count = std::size_t(std::max(0, note.LengthMs)) * std::size_t(sampleRate) / 1000;
         const std::size_t first = samples.size();
@@ -109,8 +109,7 @@ std::vector<std::int16_t> SynthesizeNotes(std::span<const TPlayedNote> notes, in
             // The fundamental and a third of the third harmonic: the edge of
             // a square wave without its harshest overtones.
             const double tone = std::sin(phase) + std::sin(3.0 * phase) / 3.0;
-            const double envelope =
-                std::min({1.0, double(i) / rise, double(count - i) / fall});
+            const double envelope = std::min({1.0, double(i) / rise, double(count - i) / fall});
             samples[first + i] = std::int16_t(std::lround(amplitude * 0.75 * tone * envelope));
         }
     }

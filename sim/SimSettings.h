@@ -10,13 +10,13 @@
 #include <vector>
 
 struct TSimSettings {
-    int TimeUnitMs = 10;         // one unit of FD, BK, LT, RT and WAIT
-    int DriveSpeed = 200;        // the wheel speed of FD, BK, LT, RT and their X forms, 0..255
-    int StatementMs = 1;         // what every statement takes before its own duration
-    double WheelBaseMm = 120;    // between the wheels
-    double FullSpeedMmS = 300;   // a wheel's speed at wheel speed 255
-    int TempoBpm = 120;          // beats a minute; a note length counts quarter beats
-    int SpeechMs = 1000;         // how long a phrase stays in its speech bubble
+    int TimeUnitMs = 10;       // one unit of FD, BK, LT, RT and WAIT
+    int DriveSpeed = 200;      // the wheel speed of FD, BK, LT, RT and their X forms, 0..255
+    int StatementMs = 1;       // what every statement takes before its own duration
+    double WheelBaseMm = 120;  // between the wheels
+    double FullSpeedMmS = 300; // a wheel's speed at wheel speed 255
+    int TempoBpm = 120;        // beats a minute; a note length counts quarter beats
+    int SpeechMs = 1000;       // how long a phrase stays in its speech bubble
     bool operator==(const TSimSettings&) const = default;
 };
 

@@ -93,18 +93,17 @@ TSimStatement Assignment(TSimTokens& tokens) {
 // The keyword's statement; `tokens` stands after the keyword.
 TSimStatement Keyword(const std::string& word, TSimTokens& tokens) {
     static constexpr std::pair<std::string_view, TKind> Moves[] = {
-        {"FD", TKind::Forward},     {"BK", TKind::Back},      {"LT", TKind::Left},
-        {"RT", TKind::Right},       {"WAIT", TKind::Wait},    {"KEY", TKind::Key},
-        {"VOICEX", TKind::Voice},   {"LED", TKind::Led},
+        {"FD", TKind::Forward}, {"BK", TKind::Back}, {"LT", TKind::Left},      {"RT", TKind::Right},
+        {"WAIT", TKind::Wait},  {"KEY", TKind::Key}, {"VOICEX", TKind::Voice}, {"LED", TKind::Led},
     };
     for (const auto& [name, kind] : Moves) {
         if (word == name)
             return WithArgs(kind, tokens, 1);
     }
     static constexpr std::pair<std::string_view, TKind> Bares[] = {
-        {"DEDEVAV", TKind::Header},   {"FDX", TKind::ForwardRun}, {"BKX", TKind::BackRun},
-        {"LTX", TKind::LeftRun},      {"RTX", TKind::RightRun},   {"STX", TKind::Stop},
-        {"RETURN", TKind::Return},    {"END", TKind::End},
+        {"DEDEVAV", TKind::Header}, {"FDX", TKind::ForwardRun}, {"BKX", TKind::BackRun},
+        {"LTX", TKind::LeftRun},    {"RTX", TKind::RightRun},   {"STX", TKind::Stop},
+        {"RETURN", TKind::Return},  {"END", TKind::End},
     };
     for (const auto& [name, kind] : Bares) {
         if (word == name)
@@ -119,8 +118,7 @@ TSimStatement Keyword(const std::string& word, TSimTokens& tokens) {
         std::string_view melody = tokens.Rest();
         while (!melody.empty() && (melody.back() == ' ' || melody.back() == '\t'))
             melody.remove_suffix(1);
-        return ParseMelody(melody, statement.Melody) ? statement
-                                                      : Fault(TSimErrorCode::BadMelody);
+        return ParseMelody(melody, statement.Melody) ? statement : Fault(TSimErrorCode::BadMelody);
     }
     for (const auto& [prefix, kind] : {std::pair{std::string_view("DDR"), TKind::Ddr},
                                        std::pair{std::string_view("PORT"), TKind::Port}}) {
@@ -171,7 +169,8 @@ TSimStatement Keyword(const std::string& word, TSimTokens& tokens) {
 TSimStatement ParseStatement(std::string_view text) {
     // The compile leaves a reference whose label or subroutine is not
     // defined exactly as it was written.
-    if (text.find("label: ") != std::string_view::npos || text.find("sub: ") != std::string_view::npos)
+    if (text.find("label: ") != std::string_view::npos ||
+        text.find("sub: ") != std::string_view::npos)
         return Fault(TSimErrorCode::UndefinedLabel);
     TSimTokens tokens(text);
     if (tokens.AtEnd())

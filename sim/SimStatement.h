@@ -18,34 +18,44 @@
 #include <vector>
 
 enum class TSimStatementKind : std::uint8_t {
-    Header,                                 // DEDEVAV: nothing, and no time
-    Forward, Back, Left, Right,             // FD t, BK t, LT t, RT t
-    ForwardRun, BackRun, LeftRun, RightRun, // FDX, BKX, LTX, RTX
-    Stop,                                   // STX
-    Motor,                                  // MOTOR l,r
-    Wait,                                   // WAIT t
-    Key,                                    // KEY r
-    Play,                                   // PLAY melody
-    Voice,                                  // VOICEX n
-    Led,                                    // LED n
-    Ddr, Port,                              // DDRx n, PORTx n
-    Servo,                                  // SERVOE a,b,c,d,e,speed
-    For,                                    // FOR v=a TO b
-    Next,                                   // NEXT v, or NEXT alone
-    Goto, If, Gosub,                        // GOTO n, IF c THEN n, GOSUB n
-    Return, End,
-    Assign,                                 // v=expr (LET optional)
-    NotSimulated,                           // a keyword the preview does not know
-    Fault,                                  // fails with Error when run
+    Header,       // DEDEVAV: nothing, and no time
+    Forward,      // FD t
+    Back,         // BK t
+    Left,         // LT t
+    Right,        // RT t
+    ForwardRun,   // FDX
+    BackRun,      // BKX
+    LeftRun,      // LTX
+    RightRun,     // RTX
+    Stop,         // STX
+    Motor,        // MOTOR l,r
+    Wait,         // WAIT t
+    Key,          // KEY r
+    Play,         // PLAY melody
+    Voice,        // VOICEX n
+    Led,          // LED n
+    Ddr,          // DDRx n
+    Port,         // PORTx n
+    Servo,        // SERVOE a,b,c,d,e,speed
+    For,          // FOR v=a TO b
+    Next,         // NEXT v, or NEXT alone
+    Goto,         // GOTO n
+    If,           // IF c THEN n
+    Gosub,        // GOSUB n
+    Return,       // RETURN
+    End,          // END
+    Assign,       // v=expr (LET optional)
+    NotSimulated, // a keyword the preview does not know
+    Fault,        // fails with Error when run
 };
 
 struct TSimStatement {
     TSimStatementKind Kind = TSimStatementKind::Fault;
     TSimErrorCode Error = TSimErrorCode::None; // for Fault
-    std::uint8_t Var = 0;         // Assign, For, Next: 0 = A
-    bool AnyLoop = false;         // Next without a variable
-    std::uint8_t PortIndex = 0;   // Ddr, Port: 0 = A
-    std::int64_t Target = 0;      // Goto, If, Gosub: the line number written
+    std::uint8_t Var = 0;                      // Assign, For, Next: 0 = A
+    bool AnyLoop = false;                      // Next without a variable
+    std::uint8_t PortIndex = 0;                // Ddr, Port: 0 = A
+    std::int64_t Target = 0;                   // Goto, If, Gosub: the line number written
     std::vector<TSimExpression> Args;
     std::vector<TNoteCode> Melody; // Play
 };

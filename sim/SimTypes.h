@@ -13,15 +13,15 @@ inline constexpr std::size_t SimVariableCount = 26; // A to Z
 // the command line and the window show; they are fixed.
 enum class TSimErrorCode : std::uint8_t {
     None,
-    Syntax,             // statement or expression not understood
-    UndefinedLabel,     // a "label: " or "sub: " reference left unresolved
-    NoSuchLine,         // a jump or call to a line number the listing lacks
+    Syntax,         // statement or expression not understood
+    UndefinedLabel, // a "label: " or "sub: " reference left unresolved
+    NoSuchLine,     // a jump or call to a line number the listing lacks
     ReturnWithoutGosub,
     NextWithoutFor,
-    GosubTooDeep,       // more than SimGosubDepth calls open
-    DivisionByZero,     // / or MOD by 0
-    BadMelody,          // a PLAY text that is no melody, or a note off the keyboard
-    BadSensor,          // a read of an input the robot does not have ("PCX")
+    GosubTooDeep,   // more than SimGosubDepth calls open
+    DivisionByZero, // / or MOD by 0
+    BadMelody,      // a PLAY text that is no melody, or a note off the keyboard
+    BadSensor,      // a read of an input the robot does not have ("PCX")
 };
 
 // "syntax", "undefined-label", ... ; "" for None.

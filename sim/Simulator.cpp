@@ -212,7 +212,8 @@ void TSimulator::ScheduleWheels(std::int64_t at, TSimWheels wheels) {
 }
 
 std::int64_t TSimulator::MoveFor(std::int64_t at, std::int16_t units, TSimWheels wheels) {
-    const std::int64_t end = at + std::int64_t(std::max<std::int16_t>(units, 0)) * Config.TimeUnitMs;
+    const std::int64_t end =
+        at + std::int64_t(std::max<std::int16_t>(units, 0)) * Config.TimeUnitMs;
     ScheduleWheels(at, wheels);
     ScheduleWheels(end, TSimWheels{});
     return end;

@@ -167,9 +167,9 @@ public:
 private:
     struct TRunLine {
         TSimStatement Statement;
-        std::size_t Line = 0;          // index into ProgramLines
-        std::size_t Jump = NoLine;     // Goto, If, Gosub: index into Code, or NoLine
-        bool Noticed = false;          // NotSimulated: the notice was given
+        std::size_t Line = 0;      // index into ProgramLines
+        std::size_t Jump = NoLine; // Goto, If, Gosub: index into Code, or NoLine
+        bool Noticed = false;      // NotSimulated: the notice was given
     };
     struct TLoop {
         std::uint8_t Var;

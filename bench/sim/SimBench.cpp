@@ -46,8 +46,8 @@ BENCHMARK(BM_TightLoop)->Unit(benchmark::kMillisecond);
 
 // Two nested FOR loops around an IF and arithmetic, run again and again.
 void BM_NestedLoops(benchmark::State& state) {
-    RunSteps(state, Make({"FOR I=1 TO 100", "FOR J=1 TO 100", "K=(I*J) MOD 7",
-                          "IF K=3 THEN 70", "C=C+1", "NEXT J", "NEXT I", "GOTO 20"}));
+    RunSteps(state, Make({"FOR I=1 TO 100", "FOR J=1 TO 100", "K=(I*J) MOD 7", "IF K=3 THEN 70",
+                          "C=C+1", "NEXT J", "NEXT I", "GOTO 20"}));
 }
 BENCHMARK(BM_NestedLoops)->Unit(benchmark::kMillisecond);
 

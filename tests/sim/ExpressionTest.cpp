@@ -14,9 +14,9 @@ struct TMachine {
     std::array<std::int16_t, SimVariableCount> Vars{};
     TSimInputs Inputs;
     TMachine() {
-        Vars[0] = 5;       // A
-        Vars[1] = -3;      // B
-        Vars[25] = 32767;  // Z
+        Vars[0] = 5;      // A
+        Vars[1] = -3;     // B
+        Vars[25] = 32767; // Z
         Inputs.Pc[0] = 1;
         Inputs.Pc[4] = 0;
         Inputs.Mic = 1;
@@ -52,33 +52,30 @@ INSTANTIATE_TEST_SUITE_P(
         TValueCase{"100/10/5", 2}, TValueCase{"2*3 MOD 4", 2}, TValueCase{"7-2*3+1", 2},
         TValueCase{" 1 + 2 ", 3}, TValueCase{"((((4))))", 4},
         // unary minus and plus
-        TValueCase{"-2*3", -6}, TValueCase{"--5", 5}, TValueCase{"-(3+4)", -7},
-        TValueCase{"+5", 5}, TValueCase{"2*-3", -6}, TValueCase{"-B", 3},
+        TValueCase{"-2*3", -6}, TValueCase{"--5", 5}, TValueCase{"-(3+4)", -7}, TValueCase{"+5", 5},
+        TValueCase{"2*-3", -6}, TValueCase{"-B", 3},
         // division and MOD truncate toward zero
         TValueCase{"7/2", 3}, TValueCase{"-7/2", -3}, TValueCase{"7/-2", -3},
         TValueCase{"-7/-2", 3}, TValueCase{"7 MOD 3", 1}, TValueCase{"-7 MOD 3", -1},
         TValueCase{"7 MOD -3", 1}, TValueCase{"1/2", 0},
         // 16-bit wrap-around, after every operation
-        TValueCase{"32767+1", -32768}, TValueCase{"-32768-1", 32767},
-        TValueCase{"Z+Z", -2}, TValueCase{"200*200", -25536}, TValueCase{"32768", -32768},
-        TValueCase{"65537", 1}, TValueCase{"-32768/-1", -32768},
-        TValueCase{"-32768 MOD -1", 0}, TValueCase{"300*300/300", 81},
-        TValueCase{"99999999999", -6145},
+        TValueCase{"32767+1", -32768}, TValueCase{"-32768-1", 32767}, TValueCase{"Z+Z", -2},
+        TValueCase{"200*200", -25536}, TValueCase{"32768", -32768}, TValueCase{"65537", 1},
+        TValueCase{"-32768/-1", -32768}, TValueCase{"-32768 MOD -1", 0},
+        TValueCase{"300*300/300", 81}, TValueCase{"99999999999", -6145},
         // comparisons give 1 or 0, below arithmetic
-        TValueCase{"1<2", 1}, TValueCase{"2<=2", 1}, TValueCase{"3<>3", 0},
-        TValueCase{"3>=4", 0}, TValueCase{"4>3", 1}, TValueCase{"A=5", 1},
-        TValueCase{"2>1+1", 0}, TValueCase{"1=1=1", 1}, TValueCase{"3<2<1", 1},
+        TValueCase{"1<2", 1}, TValueCase{"2<=2", 1}, TValueCase{"3<>3", 0}, TValueCase{"3>=4", 0},
+        TValueCase{"4>3", 1}, TValueCase{"A=5", 1}, TValueCase{"2>1+1", 0}, TValueCase{"1=1=1", 1},
+        TValueCase{"3<2<1", 1},
         // logic: 1 or 0, any value but 0 is true; NOT over comparisons, AND before OR
         TValueCase{"NOT 0", 1}, TValueCase{"NOT 5", 0}, TValueCase{"NOT 1=2", 1},
         TValueCase{"NOT NOT 7", 1}, TValueCase{"6 AND 1", 1}, TValueCase{"0 OR -4", 1},
-        TValueCase{"1 AND 0 OR 1", 1}, TValueCase{"0 OR 1 AND 0", 0},
-        TValueCase{"NOT 0 AND 0", 0}, TValueCase{"A>3 AND B<0", 1},
-        TValueCase{"A>3 AND NOT B<0", 0},
+        TValueCase{"1 AND 0 OR 1", 1}, TValueCase{"0 OR 1 AND 0", 0}, TValueCase{"NOT 0 AND 0", 0},
+        TValueCase{"A>3 AND B<0", 1}, TValueCase{"A>3 AND NOT B<0", 0},
         // variables and inputs, in either letter case
-        TValueCase{"A*2", 10}, TValueCase{"a+b", 2}, TValueCase{"C", 0},
-        TValueCase{"PC0", 1}, TValueCase{"pc4", 0}, TValueCase{"MIC", 1},
-        TValueCase{"ADC7", 120}, TValueCase{"PIND", 0x5A}, TValueCase{"PinD+1", 0x5B},
-        TValueCase{"PC0+ADC7*2", 241}));
+        TValueCase{"A*2", 10}, TValueCase{"a+b", 2}, TValueCase{"C", 0}, TValueCase{"PC0", 1},
+        TValueCase{"pc4", 0}, TValueCase{"MIC", 1}, TValueCase{"ADC7", 120},
+        TValueCase{"PIND", 0x5A}, TValueCase{"PinD+1", 0x5B}, TValueCase{"PC0+ADC7*2", 241}));
 
 struct TFaultCase {
     const char* Text;
@@ -98,19 +95,19 @@ TEST_P(ExpressionFault, StopsWithItsCode) {
     EXPECT_EQ(error, c.Expected) << c.Text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ExpressionFault,
-    ::testing::Values(TFaultCase{"1/0", TSimErrorCode::DivisionByZero},
-                      TFaultCase{"5 MOD 0", TSimErrorCode::DivisionByZero},
-                      TFaultCase{"A/(B+3)", TSimErrorCode::DivisionByZero},
-                      TFaultCase{"PCX", TSimErrorCode::BadSensor},
-                      TFaultCase{"1+PC5", TSimErrorCode::BadSensor},
-                      TFaultCase{"ADC8", TSimErrorCode::BadSensor}));
+INSTANTIATE_TEST_SUITE_P(Table, ExpressionFault,
+                         ::testing::Values(TFaultCase{"1/0", TSimErrorCode::DivisionByZero},
+                                           TFaultCase{"5 MOD 0", TSimErrorCode::DivisionByZero},
+                                           TFaultCase{"A/(B+3)", TSimErrorCode::DivisionByZero},
+                                           TFaultCase{"PCX", TSimErrorCode::BadSensor},
+                                           TFaultCase{"1+PC5", TSimErrorCode::BadSensor},
+                                           TFaultCase{"ADC8", TSimErrorCode::BadSensor}));
 
 TEST(ExpressionParse, RefusesWhatIsNoExpression) {
-    for (const char* text : {"", " ", "1+", "(1", "1)", "()", "AB", "PINE", "PIN", "ADC", "PC",
-                             "1 2", "A==B", "A=>B", "1 MODE 2", "NOT", "3 THEN", "A,B", "\"1\"",
-                             "PC0X", "1+*2", "\xC4\xE3", "A:B", "$10", "1.5"}) {
+    for (const char* text :
+         {"",      " ",    "1+",   "(1",       "1)",   "()",       "AB",  "PINE",   "PIN",
+          "ADC",   "PC",   "1 2",  "A==B",     "A=>B", "1 MODE 2", "NOT", "3 THEN", "A,B",
+          "\"1\"", "PC0X", "1+*2", "\xC4\xE3", "A:B",  "$10",      "1.5"}) {
         EXPECT_FALSE(IsExpression(text)) << '"' << text << '"';
     }
 }

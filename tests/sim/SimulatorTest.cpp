@@ -91,12 +91,12 @@ TEST(Simulator, OneWheelDrivesAnArcAroundTheOther) {
 }
 
 TEST(Simulator, TheSquareClosesStatementByStatementAndAsALoop) {
-    TSimulator sim = Simulator({"FD 100", "LT 10", "FD 100", "LT 10", "FD 100", "LT 10",
-                                "FD 100", "LT 10"},
-                               SquareSettings());
+    TSimulator sim =
+        Simulator({"FD 100", "LT 10", "FD 100", "LT 10", "FD 100", "LT 10", "FD 100", "LT 10"},
+                  SquareSettings());
     sim.Step(); // the header
-    const double corners[][3] = {{0, 300, 0},    {0, 300, 90}, {-300, 300, 90}, {-300, 300, 180},
-                                 {-300, 0, 180}, {-300, 0, 270}, {0, 0, 270},   {0, 0, 0}};
+    const double corners[][3] = {{0, 300, 0},    {0, 300, 90},   {-300, 300, 90}, {-300, 300, 180},
+                                 {-300, 0, 180}, {-300, 0, 270}, {0, 0, 270},     {0, 0, 0}};
     for (const auto& corner : corners) {
         EXPECT_EQ(sim.Step(), TSimStop::None);
         ExpectPose(sim, corner[0], corner[1], corner[2]);
@@ -113,8 +113,8 @@ TEST(Simulator, TheSquareClosesStatementByStatementAndAsALoop) {
 
 TEST(Simulator, WhereTheClockStopsDoesNotChangeWhereTheRobotIs) {
     const auto run = [](std::int64_t slice) {
-        TSimulator sim = Simulator({"MOTOR 200,-90", "WAIT 37", "MOTOR -30,120", "FD 20", "RTX",
-                                    "WAIT 13", "STX"});
+        TSimulator sim = Simulator(
+            {"MOTOR 200,-90", "WAIT 37", "MOTOR -30,120", "FD 20", "RTX", "WAIT 13", "STX"});
         for (std::int64_t t = slice; sim.RunUntil(t) == TSimStop::Time; t += slice) {
         }
         return sim.Pose();
@@ -189,9 +189,8 @@ TEST(Simulator, AStepBudgetStopsALoopForEver) {
 }
 
 TEST(Simulator, NestedLoopsRunTheirBodiesAtLeastOnce) {
-    TSimulator sim = Simulator(
-        {"FOR A=1 TO 3", "FOR B=1 TO 2", "C=C+1", "NEXT B", "NEXT A", "FOR D=1 TO 0", "E=E+1",
-         "NEXT D"});
+    TSimulator sim = Simulator({"FOR A=1 TO 3", "FOR B=1 TO 2", "C=C+1", "NEXT B", "NEXT A",
+                                "FOR D=1 TO 0", "E=E+1", "NEXT D"});
     EXPECT_EQ(sim.RunUntil(1000000), TSimStop::LastLine);
     EXPECT_EQ(sim.Variable(2), 6);
     EXPECT_EQ(sim.Variable(0), 4);
@@ -210,8 +209,8 @@ TEST(Simulator, NestedLoopsRunTheirBodiesAtLeastOnce) {
 TEST(Simulator, GosubReturnsToTheStatementAfterTheCall) {
     // 20 GOSUB 60, 30 GOSUB 60, 40 A=A*10, 50 END, 60 REM S1 (a definition,
     // not run), 70 A=A+1, 80 RETURN
-    TSimulator sim = Simulator({"GOSUB 60", "GOSUB 60", "A=A*10", "END", "REM S1", "A=A+1",
-                                "RETURN"});
+    TSimulator sim =
+        Simulator({"GOSUB 60", "GOSUB 60", "A=A*10", "END", "REM S1", "A=A+1", "RETURN"});
     EXPECT_EQ(sim.RunUntil(1000000), TSimStop::End);
     EXPECT_EQ(sim.Variable(0), 20);
     EXPECT_EQ(sim.Steps(), 1u + 2 * 3 + 2);
@@ -219,8 +218,7 @@ TEST(Simulator, GosubReturnsToTheStatementAfterTheCall) {
 
 TEST(Simulator, AJumpToACommentLineGoesOnWithTheNextLineThatRuns) {
     // As compiled: 30 REM "REM L1" is the label's line; GOTO 30 lands there.
-    TSimulator sim = Simulator({"A=A+1", "REM L1", "B=B+1", "IF B<3 THEN 30", "GOTO 70",
-                                "REM L2"});
+    TSimulator sim = Simulator({"A=A+1", "REM L1", "B=B+1", "IF B<3 THEN 30", "GOTO 70", "REM L2"});
     EXPECT_EQ(sim.RunUntil(1000000), TSimStop::LastLine);
     EXPECT_EQ(sim.Variable(0), 1);
     EXPECT_EQ(sim.Variable(1), 3);
@@ -228,8 +226,8 @@ TEST(Simulator, AJumpToACommentLineGoesOnWithTheNextLineThatRuns) {
 
 TEST(Simulator, IfReadsTheSensorsThePupilSets) {
     const auto run = [](std::int16_t pc0, std::int16_t adc3) {
-        TSimulator sim = Simulator({"A=PC0", "B=ADC3", "IF A=1 AND B>100 THEN 70", "LED 7",
-                                    "END", "LED 6"});
+        TSimulator sim =
+            Simulator({"A=PC0", "B=ADC3", "IF A=1 AND B>100 THEN 70", "LED 7", "END", "LED 6"});
         sim.Inputs().Pc[0] = pc0;
         sim.Inputs().Adc[3] = adc3;
         sim.RunUntil(100000);
@@ -336,55 +334,76 @@ TEST_P(SimulatorError, StopsTheRunOnItsLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     EveryCode, SimulatorError,
-    ::testing::Values(
-        TErrorCase{{"A=1", "FD"}, TSimErrorCode::Syntax, 30, 1},
-        TErrorCase{{"A=(1+2"}, TSimErrorCode::Syntax, 20, 0},
-        TErrorCase{{"FOR A=1 TO 2 STEP 1"}, TSimErrorCode::Syntax, 20, 0},
-        TErrorCase{{"GOTO label: L9"}, TSimErrorCode::UndefinedLabel, 20, 0},
-        TErrorCase{{"GOSUB sub: S2"}, TSimErrorCode::UndefinedLabel, 20, 0},
-        TErrorCase{{"IF 1 THEN label: "}, TSimErrorCode::UndefinedLabel, 20, 0},
-        TErrorCase{{"GOTO 99"}, TSimErrorCode::NoSuchLine, 20, 0},
-        TErrorCase{{"IF 0 THEN 99", "GOSUB 15"}, TSimErrorCode::NoSuchLine, 30, 1},
-        TErrorCase{{"RETURN"}, TSimErrorCode::ReturnWithoutGosub, 20, 0},
-        TErrorCase{{"FOR A=1 TO 2", "NEXT B"}, TSimErrorCode::NextWithoutFor, 30, 1},
-        TErrorCase{{"NEXT"}, TSimErrorCode::NextWithoutFor, 20, 0},
-        // Sixteen calls open are allowed; the seventeenth is refused.
-        TErrorCase{{"GOSUB 20"}, TSimErrorCode::GosubTooDeep, 20, 16},
-        TErrorCase{{"A=0", "B=5/A"}, TSimErrorCode::DivisionByZero, 30, 1},
-        TErrorCase{{"WAIT 3 MOD 0"}, TSimErrorCode::DivisionByZero, 20, 0},
-        TErrorCase{{"PLAY 849"}, TSimErrorCode::BadMelody, 20, 0},
-        TErrorCase{{"PLAY 89"}, TSimErrorCode::BadMelody, 20, 0},
-        TErrorCase{{"PLAY G4"}, TSimErrorCode::BadMelody, 20, 0},
-        TErrorCase{{"KEY 8", "PLAY F1"}, TSimErrorCode::BadMelody, 30, 1},
-        TErrorCase{{"KEY -1", "PLAY 11"}, TSimErrorCode::BadMelody, 30, 1},
-        TErrorCase{{"A=PCX"}, TSimErrorCode::BadSensor, 20, 0},
-        TErrorCase{{"IF ADC9>1 THEN 20"}, TSimErrorCode::BadSensor, 20, 0}));
+    ::testing::Values(TErrorCase{{"A=1", "FD"}, TSimErrorCode::Syntax, 30, 1},
+                      TErrorCase{{"A=(1+2"}, TSimErrorCode::Syntax, 20, 0},
+                      TErrorCase{{"FOR A=1 TO 2 STEP 1"}, TSimErrorCode::Syntax, 20, 0},
+                      TErrorCase{{"GOTO label: L9"}, TSimErrorCode::UndefinedLabel, 20, 0},
+                      TErrorCase{{"GOSUB sub: S2"}, TSimErrorCode::UndefinedLabel, 20, 0},
+                      TErrorCase{{"IF 1 THEN label: "}, TSimErrorCode::UndefinedLabel, 20, 0},
+                      TErrorCase{{"GOTO 99"}, TSimErrorCode::NoSuchLine, 20, 0},
+                      TErrorCase{{"IF 0 THEN 99", "GOSUB 15"}, TSimErrorCode::NoSuchLine, 30, 1},
+                      TErrorCase{{"RETURN"}, TSimErrorCode::ReturnWithoutGosub, 20, 0},
+                      TErrorCase{{"FOR A=1 TO 2", "NEXT B"}, TSimErrorCode::NextWithoutFor, 30, 1},
+                      TErrorCase{{"NEXT"}, TSimErrorCode::NextWithoutFor, 20, 0},
+                      // Sixteen calls open are allowed; the seventeenth is refused.
+                      TErrorCase{{"GOSUB 20"}, TSimErrorCode::GosubTooDeep, 20, 16},
+                      TErrorCase{{"A=0", "B=5/A"}, TSimErrorCode::DivisionByZero, 30, 1},
+                      TErrorCase{{"WAIT 3 MOD 0"}, TSimErrorCode::DivisionByZero, 20, 0},
+                      TErrorCase{{"PLAY 849"}, TSimErrorCode::BadMelody, 20, 0},
+                      TErrorCase{{"PLAY 89"}, TSimErrorCode::BadMelody, 20, 0},
+                      TErrorCase{{"PLAY G4"}, TSimErrorCode::BadMelody, 20, 0},
+                      TErrorCase{{"KEY 8", "PLAY F1"}, TSimErrorCode::BadMelody, 30, 1},
+                      TErrorCase{{"KEY -1", "PLAY 11"}, TSimErrorCode::BadMelody, 30, 1},
+                      TErrorCase{{"A=PCX"}, TSimErrorCode::BadSensor, 20, 0},
+                      TErrorCase{{"IF ADC9>1 THEN 20"}, TSimErrorCode::BadSensor, 20, 0}));
 
 TEST(Simulator, StatementsAreReadAsTheRobotWritesThem) {
     using TKind = TSimStatementKind;
     const std::pair<const char*, TKind> cases[] = {
-        {"DEDEVAV", TKind::Header},        {"FD 0100", TKind::Forward},
-        {"fd 10", TKind::Forward},         {"BK A*2", TKind::Back},
-        {"LTX", TKind::LeftRun},           {"STX", TKind::Stop},
-        {"MOTOR 100,-100", TKind::Motor},  {"MOTOR 1 , 2", TKind::Motor},
-        {"WAIT 1000", TKind::Wait},        {"KEY 2", TKind::Key},
-        {"PLAY C4E4", TKind::Play},        {"PLAY ", TKind::Play},
-        {"VOICEX 4", TKind::Voice},        {"LED 7", TKind::Led},
-        {"DDRB 255", TKind::Ddr},          {"PORTA 15", TKind::Port},
-        {"SERVOE 9,9,9,9,9,1", TKind::Servo}, {"FOR A=1 TO 5", TKind::For},
-        {"FOR I = 1 TO N+1", TKind::For},  {"NEXT A", TKind::Next},
-        {"GOTO 30", TKind::Goto},          {"IF A>3 THEN 50", TKind::If},
-        {"IF A THEN GOTO 50", TKind::If},  {"GOSUB 40", TKind::Gosub},
-        {"RETURN", TKind::Return},         {"END", TKind::End},
-        {"C=PIND", TKind::Assign},         {"A=MIC", TKind::Assign},
-        {"LET B=ADC3", TKind::Assign},     {"PRINT \"X\"", TKind::NotSimulated},
-        {"DDRE 1", TKind::NotSimulated},   {"  ", TKind::NotSimulated},
-        {"FDX 5", TKind::Fault},           {"FD 10,20", TKind::Fault},
-        {"MOTOR 1", TKind::Fault},         {"SERVOE 1,2,3,4,5", TKind::Fault},
-        {"GOTO A", TKind::Fault},          {"IF A>3 50", TKind::Fault},
-        {"A==1", TKind::Fault},            {"PC0=1", TKind::Fault},
-        {"1=A", TKind::Fault},             {"FD100", TKind::Fault},
-        {"\xC7\xB0\xBD\xF8", TKind::Fault}, {"END 1", TKind::Fault},
+        {"DEDEVAV", TKind::Header},
+        {"FD 0100", TKind::Forward},
+        {"fd 10", TKind::Forward},
+        {"BK A*2", TKind::Back},
+        {"LTX", TKind::LeftRun},
+        {"STX", TKind::Stop},
+        {"MOTOR 100,-100", TKind::Motor},
+        {"MOTOR 1 , 2", TKind::Motor},
+        {"WAIT 1000", TKind::Wait},
+        {"KEY 2", TKind::Key},
+        {"PLAY C4E4", TKind::Play},
+        {"PLAY ", TKind::Play},
+        {"VOICEX 4", TKind::Voice},
+        {"LED 7", TKind::Led},
+        {"DDRB 255", TKind::Ddr},
+        {"PORTA 15", TKind::Port},
+        {"SERVOE 9,9,9,9,9,1", TKind::Servo},
+        {"FOR A=1 TO 5", TKind::For},
+        {"FOR I = 1 TO N+1", TKind::For},
+        {"NEXT A", TKind::Next},
+        {"GOTO 30", TKind::Goto},
+        {"IF A>3 THEN 50", TKind::If},
+        {"IF A THEN GOTO 50", TKind::If},
+        {"GOSUB 40", TKind::Gosub},
+        {"RETURN", TKind::Return},
+        {"END", TKind::End},
+        {"C=PIND", TKind::Assign},
+        {"A=MIC", TKind::Assign},
+        {"LET B=ADC3", TKind::Assign},
+        {"PRINT \"X\"", TKind::NotSimulated},
+        {"DDRE 1", TKind::NotSimulated},
+        {"  ", TKind::NotSimulated},
+        {"FDX 5", TKind::Fault},
+        {"FD 10,20", TKind::Fault},
+        {"MOTOR 1", TKind::Fault},
+        {"SERVOE 1,2,3,4,5", TKind::Fault},
+        {"GOTO A", TKind::Fault},
+        {"IF A>3 50", TKind::Fault},
+        {"A==1", TKind::Fault},
+        {"PC0=1", TKind::Fault},
+        {"1=A", TKind::Fault},
+        {"FD100", TKind::Fault},
+        {"\xC7\xB0\xBD\xF8", TKind::Fault},
+        {"END 1", TKind::Fault},
     };
     for (const auto& [text, kind] : cases)
         EXPECT_EQ(ParseStatement(text).Kind, kind) << text;
@@ -414,7 +433,7 @@ TEST(SimListing, TakesTheLinesTheDownloadSendsAndTheCommentLinesAsTargets) {
     const std::string text = "\xEF\xBB\xBF"
                              "10 REM \"DEDEVAV\"\r\n"
                              "20 REM \"REM L1\"\r\n"
-                             "30 REM \"\"\r\n"            // empty statement: not sent
+                             "30 REM \"\"\r\n" // empty statement: not sent
                              "garbage\n"
                              "40 REM \"PRINT \"\"A\"\"\"\r" // doubled quotes
                              "50 rem \"FD 1\"\r\n"
@@ -452,7 +471,7 @@ TEST(SimListing, AnEmptyOrHeaderOnlyListingEndsAtOnce) {
 TEST(SimSettings, EachSettingReadsItsNumberWithinItsRange) {
     TSimSettings settings;
     const std::pair<const char*, const char*> good[] = {
-        {"time_unit_ms", "20"},   {"drive_speed", "255"},    {"statement_ms", "0"},
+        {"time_unit_ms", "20"},    {"drive_speed", "255"},     {"statement_ms", "0"},
         {"wheel_base_mm", "95.5"}, {"full_speed_mm_s", "250"}, {"tempo_bpm", "90"},
         {"speech_ms", "1500"}};
     for (const auto& [name, value] : good) {
