@@ -2,6 +2,7 @@
 
 #include "app/Application.h"
 #include "app/ProblemText.h"
+#include "app/CommandLineSimulate.h"
 #include "blocks/BlockCatalogue.h"
 #include "codegen/BuildListing.h"
 #include "codegen/ProgramCheck.h"
@@ -22,6 +23,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -46,8 +48,23 @@ QString UsageText() {
            u"端口为 1 到 8（COM1 到 COM8）或设备路径，如 /dev/ttyUSB0\n"
            u"  image 和 download 不接受没有程序行的清单（下载它会清除机器人中的程序）；"
            u"确实要清除时加上 --allow-empty\n"
+           u"  dedevav-flow simulate 清单.txt [--until-ms 毫秒] [--max-steps 条数] "
+           u"[--set 名称=值]… [--trace]\n"
+           u"                                             在虚拟机器人上运行程序清单，"
+           u"最后一行输出 JSON 结果；\n"
+           u"                                             --trace 每条语句输出一行“时间 行号 语句”；"
+           u"\n"
+           u"                                             默认运行到机器人时间 %1 毫秒或 %2 条语句为止"
+           u"（死循环也会结束）；\n"
+           u"                                             --set 设置传感器和端口输入（PC0=1、ADC3=120、"
+           u"PINB=7）\n"
+           u"                                             或模拟设置（time_unit_ms=10、drive_speed=200、"
+           u"statement_ms=1、\n"
+           u"                                             wheel_base_mm=120、full_speed_mm_s=300、"
+           u"tempo_bpm=120、speech_ms=1000）\n"
            u"  dedevav-flow --help                        显示本说明\n"
-           u"  dedevav-flow --version                     显示版本\n"_s;
+           u"  dedevav-flow --version                     显示版本\n"_s.arg(DefaultSimulateUntilMs)
+               .arg(DefaultSimulateMaxSteps);
 }
 
 void WriteText(std::FILE* stream, const QString& text) {
@@ -211,8 +228,32 @@ int Run(const QStringList& args) {
     bool hasPort = false;
     bool allowEmpty = false;
     bool operandsOnly = false; // after "--"
+    TSimulateOptions simulate;
+    // "--name value" or "--name=value"; true when arg is that option.
+    const auto optionValue = [&](qsizetype& i, const QString& name, QString& value) {
+        const QString& arg = args[i];
+        if (arg == name) {
+            if (i + 1 >= args.size())
+                throw EUsageError(u"%1 后面缺少值"_s.arg(name));
+            value = args[++i];
+            return true;
+        }
+        if (arg.startsWith(name + u'=')) {
+            value = arg.mid(name.size() + 1);
+            return true;
+        }
+        return false;
+    };
+    const auto count = [](const QString& name, const QString& value) {
+        bool ok = false;
+        const qulonglong n = value.toULongLong(&ok);
+        if (!ok || n > qulonglong(std::numeric_limits<qint64>::max()))
+            throw EUsageError(u"%1 的值“%2”不是非负整数"_s.arg(name, value));
+        return n;
+    };
     for (qsizetype i = 1; i < args.size(); ++i) {
         const QString& arg = args[i];
+        QString value;
         if (operandsOnly) {
             operands << arg;
         } else if (arg == u"--"_s) {
@@ -232,6 +273,16 @@ int Run(const QStringList& args) {
         } else if ((command == u"image"_s || command == u"download"_s) &&
                    arg == u"--allow-empty"_s) {
             allowEmpty = true;
+        } else if (command == u"simulate"_s && arg == u"--trace"_s) {
+            simulate.Trace = true;
+        } else if (command == u"simulate"_s && optionValue(i, u"--until-ms"_s, value)) {
+            simulate.UntilMs = qint64(count(u"--until-ms"_s, value));
+        } else if (command == u"simulate"_s && optionValue(i, u"--max-steps"_s, value)) {
+            simulate.MaxSteps = count(u"--max-steps"_s, value);
+        } else if (command == u"simulate"_s && optionValue(i, u"--set"_s, value)) {
+            const QString problem = ApplySimulateSet(value, simulate);
+            if (!problem.isEmpty())
+                throw EUsageError(problem);
         } else if (arg.startsWith(u'-') && arg.size() > 1) {
             throw EUsageError(u"未知选项“%1”"_s.arg(arg));
         } else {
@@ -264,6 +315,11 @@ int Run(const QStringList& args) {
             throw EUsageError(u"download 需要用 --port 指定串口"_s);
         return Download(AbsolutePath(operands[0]), port, allowEmpty);
     }
+    if (command == u"simulate"_s) {
+        operandCount(1, u"simulate 需要一个程序清单文件"_s);
+        simulate.ListingPath = AbsolutePath(operands[0]);
+        return RunSimulate(simulate);
+    }
     throw EUsageError(u"未知选项“%1”"_s.arg(command));
 }
 
@@ -271,7 +327,8 @@ int Run(const QStringList& args) {
 // (-platform, -style and the like) for the editor.
 bool IsCommand(const char* arg) {
     const std::string a(arg);
-    return a == "compile" || a == "check" || a == "image" || a == "download" || a == "-h" ||
+    return a == "compile" || a == "check" || a == "image" || a == "download" ||
+           a == "simulate" || a == "-h" ||
            (a.size() > 2 && a.starts_with("--"));
 }
 

@@ -2,7 +2,8 @@
 # Shows every block dialog on a virtual X display, saves a picture of each and
 # a contact sheet of all, to check by eye that nothing is clipped.
 #   scripts/screenshot_dialogs.sh [build dir] [output dir]
-# The build dir must hold a built dd_blocks (cmake --build <dir> --target dd_blocks).
+# The build dir must hold a built dd_blocks (cmake --build <dir> --target dd_blocks)
+# and Qt Multimedia must be installed, as setup.sh installs it.
 set -eu
 src=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$src/build/default}
@@ -98,7 +99,8 @@ moc_inc=$build/blocks/dd_blocks_autogen/include
 g++ -std=c++20 -fPIC -DQT_NO_CAST_FROM_ASCII -I"$src" -I"$moc_inc" $(pkg-config --cflags Qt6Widgets) \
     "$work/shots.cpp" -o "$work/shots" \
     "$build/blocks/libdd_blocks.a" "$build/blocks/libdd_blocks_core.a" "$build/xml/libdd_xml.a" \
-    "$build/gbk/libdd_gbk.a" $(pkg-config --libs Qt6Widgets)
+    "$build/gbk/libdd_gbk.a" "$build/audio/libdd_audio.a" "$build/sim/libdd_sim.a" \
+    "$build/download/libdd_download_core.a" $(pkg-config --libs Qt6Widgets Qt6Multimedia)
 QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x768x24" "$work/shots" "$out" "$src/resources"
 montage -label '%t' -geometry +6+6 -tile 5x "$out"/[0-9]*.png "$out/contact_sheet.png"
 echo "$out/contact_sheet.png"

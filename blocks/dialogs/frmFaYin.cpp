@@ -2,6 +2,8 @@
 
 #include "ui_frmFaYin.h"
 
+#include "audio/NotePlayer.h"
+#include "blocks/controls/NoteCodeDelegate.h"
 #include "gbk/GbkText.h"
 
 #include <QCheckBox>
@@ -34,12 +36,20 @@ TFormFaYin::TFormFaYin(QWidget* parent) : TBlockDialog(parent), ui(new Ui::TForm
             dot->setFont(DialogFont(8));
     }
 
+    ui->ListBox1->setItemDelegate(new TNoteCodeDelegate([this] { return Range(); }, ui->ListBox1));
+
     connect(ui->ComboBox1, &QComboBox::currentIndexChanged, this, &TFormFaYin::ComboBox1Change);
     connect(ui->Button4, &QPushButton::clicked, this, &TFormFaYin::Button4Click);
     connect(ui->Button5, &QPushButton::clicked, this, &TFormFaYin::Button5Click);
     connect(ui->Button6, &QPushButton::clicked, this, &TFormFaYin::Button6Click);
     connect(ui->SpeedButton1, &QToolButton::clicked, this, &TFormFaYin::SpeedButton1Click);
     connect(ui->SpeedButton2, &QToolButton::clicked, this, &TFormFaYin::SpeedButton2Click);
+    connect(ui->Button7, &QPushButton::clicked, this, &TFormFaYin::Button7Click);
+    // Closing the dialog, by any button or key, ends the melody.
+    connect(this, &QDialog::finished, this, [this] {
+        if (Player)
+            Player->Stop();
+    });
     FormCreate();
 }
 
@@ -71,6 +81,10 @@ QPushButton* TFormFaYin::Button5() const {
 
 QPushButton* TFormFaYin::Button6() const {
     return ui->Button6;
+}
+
+QPushButton* TFormFaYin::Button7() const {
+    return ui->Button7;
 }
 
 QToolButton* TFormFaYin::SpeedButton1() const {
@@ -116,6 +130,8 @@ void TFormFaYin::RefreshRange() {
             label->setEnabled(inRange);
     }
     Keys[RestButton - 1]->setChecked(true);
+    // The list reads its codes in the range: show them anew.
+    ui->ListBox1->viewport()->update();
 }
 
 int TFormFaYin::CheckedNote() const {
@@ -152,6 +168,39 @@ std::string TFormFaYin::MelodyText() const {
         melody += GbkEncode(ui->ListBox1->item(row)->text()).value_or(std::string());
     }
     return melody;
+}
+
+std::vector<TPlayedNote> TFormFaYin::MelodyNotes() const {
+    std::vector<TNoteCode> codes;
+    for (int row = 0; row < ui->ListBox1->count(); ++row) {
+        TNoteCode note;
+        if (ParseNoteCode(ui->ListBox1->item(row)->text().toStdString(), note))
+            codes.push_back(note);
+    }
+    std::vector<TPlayedNote> notes;
+    // Every pitch of a code fits the keyboard in every range of the box.
+    PlayMelody(codes, Range(), DefaultTempoBpm, 0, notes);
+    return notes;
+}
+
+void TFormFaYin::Button7Click() {
+    if (Player && Player->Playing()) {
+        Player->Stop();
+        return;
+    }
+    if (!Player) {
+        Player = new TNotePlayer(this);
+        connect(Player, &TNotePlayer::Finished, this, [this] { ShowPlaying(false); });
+    }
+    const std::vector<TPlayedNote> notes = MelodyNotes();
+    if (Player->Play(notes))
+        ShowPlaying(true);
+    else if (!notes.empty())
+        ui->Button7->setToolTip(u"没有可用的声音输出设备，听不到乐曲"_s);
+}
+
+void TFormFaYin::ShowPlaying(bool playing) {
+    ui->Button7->setText(playing ? u"停止"_s : u"试听"_s);
 }
 
 int TFormFaYin::SelectedRow() const {

@@ -8,9 +8,12 @@
 //
 // The melody text is record text, so it is handled as GBK bytes and cut into
 // two-byte pieces; a piece that is not a note code survives loading and
-// reading back unchanged.
+// reading back unchanged. The list shows each code with its meaning in the
+// chosen range ("84  中音1  1拍"); the entries themselves stay the codes.
+// 试听 plays the melody through the same note synthesis as the preview.
 
 #include "blocks/controls/BlockDialog.h"
+#include "sim/SimMelody.h"
 
 #include <QList>
 
@@ -18,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -26,6 +30,7 @@ class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QToolButton;
+class TNotePlayer;
 
 namespace Ui {
 class TFormFaYin;
@@ -50,6 +55,7 @@ public:
     QPushButton* Button4() const;
     QPushButton* Button5() const;
     QPushButton* Button6() const;
+    QPushButton* Button7() const; // 试听
     QToolButton* SpeedButton1() const;
     QToolButton* SpeedButton2() const;
     // Keyboard button b (1 to 23), or nullptr.
@@ -71,6 +77,9 @@ public:
     void LoadMelody(std::string_view melody);
     // The entries of the list concatenated, as GBK bytes.
     std::string MelodyText() const;
+    // The notes the list sounds in the chosen range at the preview's tempo,
+    // one after another from 0 ms; entries that are no note code are left out.
+    std::vector<TPlayedNote> MelodyNotes() const;
 
 public slots:
     void FormCreate();
@@ -80,13 +89,20 @@ public slots:
     void Button6Click();
     void SpeedButton1Click();
     void SpeedButton2Click();
+    // Plays the melody; while it plays, the button stops it.
+    void Button7Click();
 
 private:
     // The row of the selected note, or -1 when none is selected.
     int SelectedRow() const;
     void SwapWithSelected(int offset);
 
+    void ShowPlaying(bool playing);
+
     std::unique_ptr<Ui::TFormFaYin> ui;
+    // Made at the first 试听, so that opening the dialog never touches the
+    // sound system.
+    TNotePlayer* Player = nullptr;
     std::array<QRadioButton*, RestButton> Keys{};
     std::array<QList<QLabel*>, PitchButtonCount> KeyLabels;
 };

@@ -10,6 +10,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -205,4 +207,75 @@ TEST(FaYinDialog, KeepsTheChosenLengthBetweenShowings) {
     dialog.RefreshRange();
     EXPECT_EQ(dialog.ComboBox2()->currentIndex(), 5);
     EXPECT_EQ(dialog.NoteCode(), u"06"_s);
+}
+
+// What the list shows for an entry: its code and meaning, read in the range.
+QString Shown(const TFormFaYin& dialog, int row) {
+    auto* delegate = qobject_cast<QStyledItemDelegate*>(dialog.ListBox1()->itemDelegate());
+    EXPECT_NE(delegate, nullptr);
+    return delegate ? delegate->displayText(dialog.ListBox1()->item(row)->text(), QLocale())
+                    : QString();
+}
+
+TEST(FaYinDialog, TheListShowsEachCodeWithItsMeaningInTheRange) {
+    TFormFaYin dialog;
+    dialog.LoadMelody("8408F1114Z");
+    EXPECT_EQ(Shown(dialog, 0), u"84  中音1  1拍"_s);
+    EXPECT_EQ(Shown(dialog, 1), u"08  休止符  2拍"_s);
+    EXPECT_EQ(Shown(dialog, 2), u"F1  高音1  1/4拍"_s);
+    EXPECT_EQ(Shown(dialog, 3), u"11  低音1  1/4拍"_s);
+    EXPECT_EQ(Shown(dialog, 4), u"4Z"_s); // no code: shown as it is
+    dialog.ComboBox1()->setCurrentIndex(7);
+    EXPECT_EQ(Shown(dialog, 0), u"84  高音1  1拍"_s);
+    EXPECT_EQ(Shown(dialog, 2), u"F1  倍高音1  1/4拍"_s);
+    EXPECT_EQ(Shown(dialog, 3), u"11  中音1  1/4拍"_s);
+    // Only the showing changed: the entries and the melody are the codes.
+    EXPECT_EQ(Entries(dialog), (QStringList{u"84"_s, u"08"_s, u"F1"_s, u"11"_s, u"4Z"_s}));
+    EXPECT_EQ(dialog.MelodyText(), "8408F1114Z");
+    // The length names are the length list's own entries.
+    for (int i = 0; i < 8; ++i) {
+        dialog.ComboBox2()->setCurrentIndex(i);
+        dialog.RadioButton(23)->click();
+        dialog.Button4()->click();
+        const int row = dialog.ListBox1()->count() - 1;
+        EXPECT_EQ(Shown(dialog, row),
+                  u"0"_s + QString::number(i + 1) + u"  休止符  "_s + dialog.ComboBox2()->itemText(i));
+    }
+}
+
+TEST(FaYinDialog, TheLongestMeaningFitsTheListBesideItsScrollBar) {
+    TFormFaYin dialog;
+    dialog.ComboBox1()->setCurrentIndex(7);
+    dialog.LoadMelody(std::string(40, 'F').replace(1, 1, "7"));
+    const QListWidget* list = dialog.ListBox1();
+    const int text = list->fontMetrics().horizontalAdvance(Shown(dialog, 0));
+    EXPECT_EQ(Shown(dialog, 0), u"F7  倍高音1  1又3/4拍"_s);
+    const int room = list->width() - 2 * list->frameWidth() -
+                     list->style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 8;
+    EXPECT_LE(text, room);
+}
+
+TEST(FaYinDialog, ListeningPlaysTheListInTheRangeAndNeverComplains) {
+    TFormFaYin dialog;
+    EXPECT_EQ(dialog.Button7()->text(), u"试听"_s);
+    dialog.LoadMelody("8408zz12");
+    dialog.ComboBox1()->setCurrentIndex(2);
+    // 84 in range 2 is key 10, E4; zz is no note and is left out.
+    const std::vector<TPlayedNote> expected{{0, 64, 500}, {500, 0, 1000}, {1500, 52, 250}};
+    EXPECT_EQ(dialog.MelodyNotes(), expected);
+
+    // Without an audio output nothing sounds and nothing is shown but a
+    // tooltip; with one the button stops the melody. Either way closing
+    // the dialog leaves it ready to listen again.
+    dialog.Button7()->click();
+    if (dialog.Button7()->text() == u"试听"_s) {
+        EXPECT_FALSE(dialog.Button7()->toolTip().isEmpty());
+    } else {
+        EXPECT_EQ(dialog.Button7()->text(), u"停止"_s);
+    }
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    ControlsTestSupport::ExecWith(dialog,
+                                  [&] { dialog.findChild<QPushButton*>(u"Button2"_s)->click(); });
+    EXPECT_EQ(dialog.Button7()->text(), u"试听"_s);
+    ControlsTestSupport::ExpectNothingClipped(dialog);
 }

@@ -1,0 +1,222 @@
+#include "app/CommandLineSimulate.h"
+
+#include "document/ListingFile.h"
+#include "files/UserFile.h"
+#include "gbk/GbkText.h"
+#include "sim/SimListing.h"
+#include "sim/Simulator.h"
+
+#include <QByteArray>
+#include <QDir>
+
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void WriteUtf8(std::FILE* stream, const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+}
+
+// One decimal, never "-0.0"; a heading that rounds up to 360.0 is 0.0.
+std::string OneDecimal(double value, bool heading = false) {
+    double rounded = std::round(value * 10.0) / 10.0;
+    if (heading && rounded >= 360.0)
+        rounded = 0.0;
+    if (rounded == 0.0)
+        rounded = 0.0; // drops the sign of -0.0
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f", rounded);
+    return text;
+}
+
+std::string Bool(bool value) {
+    return value ? "true" : "false";
+}
+
+std::string EndState(const TSimulator& sim, TSimStop stop) {
+    const std::int64_t now = sim.TimeMs();
+    std::string json = "{\"time_ms\":" + std::to_string(now);
+    json += ",\"steps\":" + std::to_string(sim.Steps());
+    json += ",\"ended\":\"" + std::string(SimStopText(stop)) + "\"";
+    if (stop == TSimStop::Error) {
+        json += ",\"error\":{\"code\":\"" + std::string(SimErrorCodeText(sim.Fault().Code)) +
+                "\",\"line\":" + std::to_string(sim.Lines()[sim.Fault().Line].Number) + "}";
+    } else {
+        json += ",\"error\":null";
+    }
+    const TSimPose pose = sim.Pose();
+    json += ",\"x_mm\":" + OneDecimal(pose.XMm) + ",\"y_mm\":" + OneDecimal(pose.YMm) +
+            ",\"heading_deg\":" + OneDecimal(pose.HeadingDeg, true);
+    // The lamps in the order the LED dialog shows them; active-low.
+    if (const auto leds = sim.LedValue()) {
+        json += ",\"leds\":{\"value\":" + std::to_string(*leds) +
+                ",\"PB1\":" + Bool(sim.LampLit(1)) + ",\"PB0\":" + Bool(sim.LampLit(0)) +
+                ",\"PB2\":" + Bool(sim.LampLit(2)) + "}";
+    } else {
+        json += ",\"leds\":null";
+    }
+    json += ",\"vars\":{";
+    bool first = true;
+    for (int v = 0; v < int(SimVariableCount); ++v) {
+        if (!(sim.VariablesSet() & (1u << v)))
+            continue;
+        json += std::string(first ? "" : ",") + "\"" + char('A' + v) +
+                "\":" + std::to_string(sim.Variable(v));
+        first = false;
+    }
+    json += "},\"ports\":{";
+    for (int p = 0; p < SimPortCount; ++p) {
+        json += std::string(p ? "," : "") + "\"" + char('A' + p) +
+                "\":{\"ddr\":" + std::to_string(sim.Ddr(p)) +
+                ",\"port\":" + std::to_string(sim.PortOut(p)) +
+                ",\"pin\":" + std::to_string(sim.Inputs().Pin[size_t(p)]) + "}";
+    }
+    json += "}";
+    if (const auto& servos = sim.Servos()) {
+        json += ",\"servos\":{\"targets\":[";
+        for (std::size_t i = 0; i < servos->Targets.size(); ++i)
+            json += (i ? "," : "") + std::to_string(servos->Targets[i]);
+        json += "],\"speed\":" + std::to_string(servos->Speed) + "}";
+    } else {
+        json += ",\"servos\":null";
+    }
+    // What had started by the time the run stopped.
+    std::string notes, said;
+    for (const TSimEvent& e : sim.Events()) {
+        if (e.TimeMs > now)
+            continue;
+        if (e.Kind == TSimEvent::TKind::Note) {
+            notes += std::string(notes.empty() ? "" : ",") +
+                     "{\"time_ms\":" + std::to_string(e.TimeMs) +
+                     ",\"midi\":" + std::to_string(e.Value) +
+                     ",\"length_ms\":" + std::to_string(e.LengthMs) + "}";
+        } else if (e.Kind == TSimEvent::TKind::Said) {
+            said += std::string(said.empty() ? "" : ",") +
+                    "{\"time_ms\":" + std::to_string(e.TimeMs) +
+                    ",\"phrase\":" + std::to_string(e.Value) + "}";
+        }
+    }
+    json += ",\"notes\":[" + notes + "],\"said\":[" + said + "]}\n";
+    return json;
+}
+
+} // namespace
+
+QString SimErrorText(TSimErrorCode code) {
+    switch (code) {
+    case TSimErrorCode::None:
+        return QString();
+    case TSimErrorCode::Syntax:
+        return u"语句或表达式无法识别"_s;
+    case TSimErrorCode::UndefinedLabel:
+        return u"跳转或调用的标号、子程序没有定义"_s;
+    case TSimErrorCode::NoSuchLine:
+        return u"跳转或调用的行号在程序清单中不存在"_s;
+    case TSimErrorCode::ReturnWithoutGosub:
+        return u"没有调用子程序就执行了 RETURN"_s;
+    case TSimErrorCode::NextWithoutFor:
+        return u"NEXT 没有对应的 FOR"_s;
+    case TSimErrorCode::GosubTooDeep:
+        return u"子程序调用超过 %1 层"_s.arg(SimGosubDepth);
+    case TSimErrorCode::DivisionByZero:
+        return u"除数为零"_s;
+    case TSimErrorCode::BadMelody:
+        return u"乐曲写法不对，或音高超出了键盘范围"_s;
+    case TSimErrorCode::BadSensor:
+        return u"读取的传感器不存在"_s;
+    }
+    return QString();
+}
+
+QString ApplySimulateSet(const QString& assignment, TSimulateOptions& options) {
+    const qsizetype eq = assignment.indexOf(u'=');
+    if (eq <= 0)
+        return u"--set 需要“名称=值”的形式，而不是“%1”"_s.arg(assignment);
+    const QString name = assignment.left(eq);
+    const QString value = assignment.mid(eq + 1);
+    const std::string nameBytes = name.toStdString();
+    const std::string valueBytes = value.toStdString();
+    TSimSettingBounds bounds;
+    if (SimSettingBoundsOf(nameBytes, bounds)) {
+        if (SetSimSetting(options.Settings, nameBytes, valueBytes))
+            return QString();
+        const QString range = bounds.MinExcluded
+                                  ? u"大于 %1、不超过 %2 "_s.arg(bounds.Min).arg(bounds.Max)
+                                  : u" %1 到 %2 "_s.arg(bounds.Min).arg(bounds.Max);
+        return u"设置 %1 的值“%2”不对：应为%3的%4"_s.arg(name, value, range,
+                                                         bounds.Integer ? u"整数"_s : u"数"_s);
+    }
+    TSimInputs probe;
+    if (!SetSimInput(probe, nameBytes, 0)) {
+        QStringList settings;
+        for (std::string_view setting : SimSettingNames())
+            settings << QString::fromLatin1(setting.data(), qsizetype(setting.size()));
+        return u"--set 不认识“%1”：可以设置传感器和端口输入 PC0 到 PC4、MIC、ADC0 到 ADC7、"
+               u"PINA 到 PIND，以及设置 %2"_s.arg(name, settings.join(u"、"_s));
+    }
+    bool ok = false;
+    const int number = value.toInt(&ok);
+    if (!ok || number < -32768 || number > 32767)
+        return u"输入 %1 的值“%2”不对：应为 -32768 到 32767 的整数"_s.arg(name, value);
+    SetSimInput(options.Inputs, nameBytes, std::int16_t(number));
+    return QString();
+}
+
+int RunSimulate(const TSimulateOptions& options) {
+    const QByteArray bytes = ReadUserFile(options.ListingPath, ListingFileWhat());
+    std::vector<TSimLine> lines =
+        ReadSimListing(SplitListingText(std::string_view(bytes.constData(), size_t(bytes.size()))));
+    if (lines.empty())
+        throw std::runtime_error(
+            u"%1 中没有程序行，不是程序清单。"_s.arg(QDir::toNativeSeparators(options.ListingPath))
+                .toStdString());
+    TSimulator sim(std::move(lines), options.Settings);
+    sim.Inputs() = options.Inputs;
+
+    // The statements in UTF-8 for the trace and the messages, decoded once.
+    std::vector<QString> texts;
+    texts.reserve(sim.Lines().size());
+    for (const TSimLine& line : sim.Lines())
+        texts.push_back(GbkDecode(line.Statement));
+    if (options.Trace) {
+        std::vector<std::string> utf8;
+        utf8.reserve(texts.size());
+        for (const QString& text : texts)
+            utf8.push_back(text.toStdString());
+        sim.SetStatementListener([&sim, utf8 = std::move(utf8)](std::size_t line, std::int64_t t) {
+            const std::string text = std::to_string(t) + ' ' +
+                                     std::to_string(sim.Lines()[line].Number) + ' ' + utf8[line] +
+                                     '\n';
+            std::fwrite(text.data(), 1, text.size(), stdout);
+        });
+    }
+
+    const TSimStop stop = sim.RunUntil(options.UntilMs, options.MaxSteps);
+    for (const TSimEvent& e : sim.Events()) {
+        if (e.Kind != TSimEvent::TKind::NotSimulated)
+            continue;
+        WriteUtf8(stderr,
+                  u"提示：第 %1 行“%2”在模拟中跳过：模拟器不认识这条语句（not-simulated）\n"_s
+                      .arg(sim.Lines()[e.Line].Number)
+                      .arg(texts[e.Line]));
+    }
+    const std::string json = EndState(sim, stop);
+    std::fwrite(json.data(), 1, json.size(), stdout);
+    if (std::fflush(stdout) != 0)
+        throw std::runtime_error("无法写出模拟结果");
+    if (stop != TSimStop::Error)
+        return 0;
+    const TSimFault& fault = sim.Fault();
+    WriteUtf8(stderr, u"错误：第 %1 行“%2”：%3（%4）\n"_s.arg(sim.Lines()[fault.Line].Number)
+                          .arg(texts[fault.Line], SimErrorText(fault.Code),
+                               QString::fromLatin1(SimErrorCodeText(fault.Code))));
+    std::fflush(stderr);
+    return 1;
+}

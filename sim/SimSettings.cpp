@@ -1,0 +1,91 @@
+#include "sim/SimSettings.h"
+
+#include <charconv>
+#include <cstdio>
+#include <variant>
+
+namespace {
+
+struct TSettingRow {
+    std::string_view Name;
+    std::variant<int TSimSettings::*, double TSimSettings::*> Field;
+    double Min;
+    double Max;
+    bool MinExcluded = false; // a wheel base of 0 would divide by zero
+};
+
+const TSettingRow Rows[] = {
+    {"time_unit_ms", &TSimSettings::TimeUnitMs, 0, 60000},
+    {"drive_speed", &TSimSettings::DriveSpeed, 0, 255},
+    {"statement_ms", &TSimSettings::StatementMs, 0, 60000},
+    {"wheel_base_mm", &TSimSettings::WheelBaseMm, 0, 10000, true},
+    {"full_speed_mm_s", &TSimSettings::FullSpeedMmS, 0, 10000},
+    {"tempo_bpm", &TSimSettings::TempoBpm, 1, 1000},
+    {"speech_ms", &TSimSettings::SpeechMs, 0, 60000},
+};
+
+const TSettingRow* RowOf(std::string_view name) {
+    for (const TSettingRow& row : Rows) {
+        if (row.Name == name)
+            return &row;
+    }
+    return nullptr;
+}
+
+std::string NumberText(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    return text;
+}
+
+} // namespace
+
+std::vector<std::string_view> SimSettingNames() {
+    std::vector<std::string_view> names;
+    for (const TSettingRow& row : Rows)
+        names.push_back(row.Name);
+    return names;
+}
+
+bool SetSimSetting(TSimSettings& settings, std::string_view name, std::string_view value) {
+    const TSettingRow* row = RowOf(name);
+    if (!row || value.empty())
+        return false;
+    const char* first = value.data();
+    const char* last = value.data() + value.size();
+    const auto inRange = [row](double v) {
+        return (row->MinExcluded ? v > row->Min : v >= row->Min) && v <= row->Max;
+    };
+    if (const auto* field = std::get_if<int TSimSettings::*>(&row->Field)) {
+        int v = 0;
+        const auto [end, error] = std::from_chars(first, last, v);
+        if (error != std::errc() || end != last || !inRange(v))
+            return false;
+        settings.*(*field) = v;
+        return true;
+    }
+    double v = 0;
+    const auto [end, error] = std::from_chars(first, last, v);
+    if (error != std::errc() || end != last || !inRange(v))
+        return false;
+    settings.*std::get<double TSimSettings::*>(row->Field) = v;
+    return true;
+}
+
+std::string SimSettingText(const TSimSettings& settings, std::string_view name) {
+    const TSettingRow* row = RowOf(name);
+    if (!row)
+        return {};
+    if (const auto* field = std::get_if<int TSimSettings::*>(&row->Field))
+        return std::to_string(settings.*(*field));
+    return NumberText(settings.*std::get<double TSimSettings::*>(row->Field));
+}
+
+bool SimSettingBoundsOf(std::string_view name, TSimSettingBounds& bounds) {
+    const TSettingRow* row = RowOf(name);
+    if (!row)
+        return false;
+    bounds = TSimSettingBounds{row->Min, row->Max, row->MinExcluded,
+                               std::holds_alternative<int TSimSettings::*>(row->Field)};
+    return true;
+}

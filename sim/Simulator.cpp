@@ -1,0 +1,458 @@
+#include "sim/Simulator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+constexpr double TwoPi = 2.0 * std::numbers::pi;
+
+double Normalised(double radians) {
+    double r = std::fmod(radians, TwoPi);
+    if (r < 0)
+        r += TwoPi;
+    // fmod of a value just below 0 can come back as exactly 2 pi.
+    return r >= TwoPi ? 0.0 : r;
+}
+
+int ClampedSpeed(std::int16_t speed) {
+    return std::clamp<int>(speed, -255, 255);
+}
+
+} // namespace
+
+std::string_view SimStopText(TSimStop stop) {
+    switch (stop) {
+    case TSimStop::None:
+        return "";
+    case TSimStop::Time:
+        return "time";
+    case TSimStop::Steps:
+        return "steps";
+    case TSimStop::End:
+        return "end";
+    case TSimStop::LastLine:
+        return "last-line";
+    case TSimStop::Error:
+        return "error";
+    }
+    return "";
+}
+
+TSimulator::TSimulator(std::vector<TSimLine> lines, const TSimSettings& settings)
+    : ProgramLines(std::move(lines)), Config(settings) {
+    Compile();
+    Reset();
+}
+
+void TSimulator::Compile() {
+    Code.clear();
+    // Where each listing line leads: the first line that runs at or after it.
+    std::vector<std::size_t> codeFrom(ProgramLines.size() + 1, 0);
+    for (std::size_t i = ProgramLines.size(); i-- > 0;) {
+        codeFrom[i] = codeFrom[i + 1];
+        if (ProgramLines[i].Runs)
+            ++codeFrom[i];
+    }
+    // codeFrom[i] counted the running lines from i on; turn it into an index.
+    const std::size_t running = codeFrom[0];
+    for (std::size_t& from : codeFrom)
+        from = running - from;
+
+    for (std::size_t i = 0; i < ProgramLines.size(); ++i) {
+        if (!ProgramLines[i].Runs)
+            continue;
+        TRunLine& run = Code.emplace_back();
+        run.Statement = ParseStatement(ProgramLines[i].Statement);
+        run.Line = i;
+    }
+    for (TRunLine& run : Code) {
+        const TSimStatementKind kind = run.Statement.Kind;
+        if (kind != TSimStatementKind::Goto && kind != TSimStatementKind::If &&
+            kind != TSimStatementKind::Gosub)
+            continue;
+        // The first line with that number, as the robot searches its lines.
+        for (std::size_t i = 0; i < ProgramLines.size(); ++i) {
+            if (ProgramLines[i].Number == run.Statement.Target) {
+                run.Jump = codeFrom[i];
+                break;
+            }
+        }
+    }
+}
+
+void TSimulator::Reset(const TSimSettings& settings) {
+    Config = settings;
+    Reset();
+}
+
+void TSimulator::Reset() {
+    Now = 0;
+    NextStart = 0;
+    Pc = 0;
+    StepCount = 0;
+    Current = NoLine;
+    Pending = TSimStop::None;
+    Finish = TSimStop::None;
+    FaultInfo = TSimFault{};
+    Loops.clear();
+    Returns.clear();
+    X = Y = Heading = 0;
+    WheelSpeeds = TSimWheels{};
+    ChangeCount = 0;
+    Vars.fill(0);
+    VarsSet = 0;
+    Leds.reset();
+    DdrValues.fill(0);
+    PortValues.fill(0);
+    ServoValues.reset();
+    KeyRange = 0;
+    Melody.clear();
+    LastSaid.reset();
+    EventList.clear();
+    for (TRunLine& run : Code)
+        run.Noticed = false;
+}
+
+TSimPose TSimulator::Pose() const {
+    double degrees = Heading * 180.0 / std::numbers::pi;
+    if (degrees >= 360.0)
+        degrees = 0.0;
+    return TSimPose{X, Y, degrees};
+}
+
+std::optional<TPlayedNote> TSimulator::SoundingNote() const {
+    for (const TPlayedNote& note : Melody) {
+        if (Now >= note.TimeMs && Now < note.TimeMs + note.LengthMs)
+            return note;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> TSimulator::ShownPhrase() const {
+    if (LastSaid && Now >= LastSaid->TimeMs && Now < LastSaid->TimeMs + Config.SpeechMs)
+        return LastSaid->Value;
+    return std::nullopt;
+}
+
+std::vector<TSimEvent> TSimulator::TakeEvents() {
+    std::vector<TSimEvent> events;
+    events.swap(EventList);
+    return events;
+}
+
+TSimStop TSimulator::Step() {
+    if (Finished())
+        return Finish;
+    if (Now < NextStart || Pending != TSimStop::None) {
+        AdvanceTo(NextStart);
+        if (Pending != TSimStop::None)
+            Finish = Pending;
+        return Finish;
+    }
+    if (Pc >= Code.size()) {
+        Finish = TSimStop::LastLine;
+        return Finish;
+    }
+    Begin();
+    if (Finished())
+        return Finish;
+    AdvanceTo(NextStart);
+    if (Pending != TSimStop::None)
+        Finish = Pending;
+    return Finish;
+}
+
+TSimStop TSimulator::RunUntil(std::int64_t untilMs, std::uint64_t maxSteps) {
+    if (Finished())
+        return Finish;
+    TSimStop stop = TSimStop::Time;
+    std::uint64_t steps = 0;
+    while (Pending == TSimStop::None) {
+        if (Pc >= Code.size()) {
+            Pending = TSimStop::LastLine;
+            break;
+        }
+        if (NextStart >= untilMs)
+            break;
+        if (steps >= maxSteps) {
+            stop = TSimStop::Steps;
+            break;
+        }
+        AdvanceTo(NextStart);
+        Begin();
+        ++steps;
+        if (Finished())
+            return Finish;
+    }
+    AdvanceTo(std::max(Now, std::min(untilMs, NextStart)));
+    if (Pending != TSimStop::None && Now >= NextStart) {
+        Finish = Pending;
+        return Finish;
+    }
+    return stop;
+}
+
+void TSimulator::Fail(TSimErrorCode code) {
+    FaultInfo = TSimFault{code, Code[Pc].Line};
+    Finish = TSimStop::Error;
+}
+
+bool TSimulator::Evaluate(const TSimExpression& expression, std::int16_t& value) {
+    TSimErrorCode error = TSimErrorCode::None;
+    if (EvaluateExpression(expression, TSimMachineView{&Vars, &InputValues}, value, error))
+        return true;
+    Fail(error);
+    return false;
+}
+
+void TSimulator::ScheduleWheels(std::int64_t at, TSimWheels wheels) {
+    Changes[ChangeCount++] = TWheelChange{at, wheels};
+}
+
+std::int64_t TSimulator::MoveFor(std::int64_t at, std::int16_t units, TSimWheels wheels) {
+    const std::int64_t end =
+        at + std::int64_t(std::max<std::int16_t>(units, 0)) * Config.TimeUnitMs;
+    ScheduleWheels(at, wheels);
+    ScheduleWheels(end, TSimWheels{});
+    return end;
+}
+
+// Runs the statement at Pc, which starts now (Now == NextStart, no wheel
+// change pending): its effects happen at once, its wheel changes are
+// scheduled, and NextStart moves to its end.
+void TSimulator::Begin() {
+    using TKind = TSimStatementKind;
+    const TRunLine& run = Code[Pc];
+    const TSimStatement& s = run.Statement;
+    Current = run.Line;
+    ++StepCount;
+    if (Listener)
+        Listener(run.Line, Now);
+    if (s.Kind == TKind::Header) {
+        ++Pc;
+        return;
+    }
+    if (s.Kind == TKind::Fault) {
+        Fail(s.Error);
+        return;
+    }
+    const std::int64_t start = Now + Config.StatementMs;
+    std::int64_t end = start;
+    std::size_t next = Pc + 1;
+    std::int16_t a = 0, b = 0;
+    const int drive = Config.DriveSpeed;
+    switch (s.Kind) {
+    case TKind::Forward:
+    case TKind::Back:
+    case TKind::Left:
+    case TKind::Right: {
+        if (!Evaluate(s.Args[0], a))
+            return;
+        const int left = s.Kind == TKind::Forward || s.Kind == TKind::Right ? drive : -drive;
+        const int right = s.Kind == TKind::Forward || s.Kind == TKind::Left ? drive : -drive;
+        end = MoveFor(start, a, TSimWheels{left, right});
+        break;
+    }
+    case TKind::ForwardRun:
+        ScheduleWheels(start, TSimWheels{drive, drive});
+        break;
+    case TKind::BackRun:
+        ScheduleWheels(start, TSimWheels{-drive, -drive});
+        break;
+    case TKind::LeftRun:
+        ScheduleWheels(start, TSimWheels{-drive, drive});
+        break;
+    case TKind::RightRun:
+        ScheduleWheels(start, TSimWheels{drive, -drive});
+        break;
+    case TKind::Stop:
+        ScheduleWheels(start, TSimWheels{});
+        break;
+    case TKind::Motor:
+        if (!Evaluate(s.Args[0], a) || !Evaluate(s.Args[1], b))
+            return;
+        ScheduleWheels(start, TSimWheels{ClampedSpeed(a), ClampedSpeed(b)});
+        break;
+    case TKind::Wait:
+        if (!Evaluate(s.Args[0], a))
+            return;
+        end = start + std::int64_t(std::max<std::int16_t>(a, 0)) * Config.TimeUnitMs;
+        break;
+    case TKind::Key:
+        if (!Evaluate(s.Args[0], a))
+            return;
+        KeyRange = a;
+        break;
+    case TKind::Play:
+        if (!PlayMelody(s.Melody, KeyRange, Config.TempoBpm, start, Melody)) {
+            Melody.clear();
+            Fail(TSimErrorCode::BadMelody);
+            return;
+        }
+        for (const TPlayedNote& note : Melody) {
+            EventList.push_back(
+                TSimEvent{TSimEvent::TKind::Note, note.TimeMs, run.Line, note.Midi, note.LengthMs});
+            end = note.TimeMs + note.LengthMs;
+        }
+        break;
+    case TKind::Voice:
+        if (!Evaluate(s.Args[0], a))
+            return;
+        LastSaid = TSimEvent{TSimEvent::TKind::Said, start, run.Line, a, 0};
+        EventList.push_back(*LastSaid);
+        break;
+    case TKind::Led:
+        if (!Evaluate(s.Args[0], a))
+            return;
+        Leds = a;
+        break;
+    case TKind::Ddr:
+    case TKind::Port:
+        if (!Evaluate(s.Args[0], a))
+            return;
+        (s.Kind == TKind::Ddr ? DdrValues : PortValues)[s.PortIndex] = a;
+        break;
+    case TKind::Servo: {
+        TServos servos;
+        for (std::size_t i = 0; i < ServoCount; ++i) {
+            if (!Evaluate(s.Args[i], servos.Targets[i]))
+                return;
+        }
+        if (!Evaluate(s.Args[ServoCount], servos.Speed))
+            return;
+        ServoValues = servos;
+        break;
+    }
+    case TKind::Assign:
+        if (!Evaluate(s.Args[0], a))
+            return;
+        Vars[s.Var] = a;
+        VarsSet |= 1u << s.Var;
+        break;
+    case TKind::For: {
+        if (!Evaluate(s.Args[0], a) || !Evaluate(s.Args[1], b))
+            return;
+        // A loop of the same variable that is still open is left for good,
+        // with every loop opened inside it.
+        for (std::size_t i = 0; i < Loops.size(); ++i) {
+            if (Loops[i].Var == s.Var) {
+                Loops.resize(i);
+                break;
+            }
+        }
+        Loops.push_back(TLoop{s.Var, b, Pc + 1});
+        Vars[s.Var] = a;
+        VarsSet |= 1u << s.Var;
+        break;
+    }
+    case TKind::Next: {
+        std::size_t i = Loops.size();
+        if (!s.AnyLoop) {
+            while (i > 0 && Loops[i - 1].Var != s.Var)
+                --i;
+        }
+        if (i == 0) {
+            Fail(TSimErrorCode::NextWithoutFor);
+            return;
+        }
+        Loops.resize(i); // loops opened inside this one are left
+        TLoop& loop = Loops.back();
+        const std::int16_t value = std::int16_t(Vars[loop.Var] + 1);
+        Vars[loop.Var] = value;
+        VarsSet |= 1u << loop.Var;
+        if (value <= loop.Limit)
+            next = loop.Body;
+        else
+            Loops.pop_back();
+        break;
+    }
+    case TKind::If:
+        if (!Evaluate(s.Args[0], a))
+            return;
+        if (a == 0)
+            break;
+        [[fallthrough]];
+    case TKind::Goto:
+        if (run.Jump == NoLine) {
+            Fail(TSimErrorCode::NoSuchLine);
+            return;
+        }
+        next = run.Jump;
+        break;
+    case TKind::Gosub:
+        if (run.Jump == NoLine) {
+            Fail(TSimErrorCode::NoSuchLine);
+            return;
+        }
+        if (Returns.size() >= SimGosubDepth) {
+            Fail(TSimErrorCode::GosubTooDeep);
+            return;
+        }
+        Returns.push_back(Pc + 1);
+        next = run.Jump;
+        break;
+    case TKind::Return:
+        if (Returns.empty()) {
+            Fail(TSimErrorCode::ReturnWithoutGosub);
+            return;
+        }
+        next = Returns.back();
+        Returns.pop_back();
+        break;
+    case TKind::End:
+        Pending = TSimStop::End;
+        break;
+    case TKind::NotSimulated:
+        if (!run.Noticed) {
+            Code[Pc].Noticed = true;
+            EventList.push_back(TSimEvent{TSimEvent::TKind::NotSimulated, Now, run.Line, 0, 0});
+        }
+        break;
+    case TKind::Header:
+    case TKind::Fault:
+        break;
+    }
+    Pc = next;
+    NextStart = end;
+}
+
+void TSimulator::AdvanceTo(std::int64_t t) {
+    std::size_t applied = 0;
+    while (applied < ChangeCount && Changes[applied].At <= t) {
+        Integrate(Changes[applied].At - Now);
+        Now = Changes[applied].At;
+        WheelSpeeds = Changes[applied].Wheels;
+        ++applied;
+    }
+    if (applied > 0) {
+        std::copy(Changes.begin() + std::ptrdiff_t(applied),
+                  Changes.begin() + std::ptrdiff_t(ChangeCount), Changes.begin());
+        ChangeCount -= applied;
+    }
+    Integrate(t - Now);
+    Now = t;
+}
+
+void TSimulator::Integrate(std::int64_t ms) {
+    if (ms <= 0 || (WheelSpeeds.Left == 0 && WheelSpeeds.Right == 0))
+        return;
+    const double perUnit = Config.FullSpeedMmS / 255.0;
+    const double left = WheelSpeeds.Left * perUnit;
+    const double right = WheelSpeeds.Right * perUnit;
+    const double seconds = double(ms) / 1000.0;
+    const double v = (left + right) / 2.0;
+    const double w = (right - left) / Config.WheelBaseMm;
+    // Facing heading h the robot looks along (-sin h, cos h).
+    if (w == 0.0) {
+        X -= v * seconds * std::sin(Heading);
+        Y += v * seconds * std::cos(Heading);
+        return;
+    }
+    const double h1 = Heading + w * seconds;
+    const double radius = v / w;
+    X += radius * (std::cos(h1) - std::cos(Heading));
+    Y += radius * (std::sin(h1) - std::sin(Heading));
+    Heading = Normalised(h1);
+}

@@ -1,0 +1,227 @@
+#pragma once
+
+// The preview of a listing on a virtual robot: an interpreter for the
+// statements the blocks make and a model of the robot they drive, on a
+// virtual clock in milliseconds. Nothing here reads a wall clock, so a run
+// is the same every time and as fast as the host allows; the window paces
+// it, the command line runs it flat out.
+//
+// Time. The header statement DEDEVAV takes no time. Every other statement
+// takes the statement time (TSimSettings::StatementMs), during which wheels
+// that run keep running, and then its own duration: FD, BK, LT, RT and WAIT
+// their count of time units, PLAY its melody. The next statement starts when
+// the previous one has ended.
+//
+// The floor. x to the right and y up, in mm; the robot starts at (0, 0)
+// facing +y with heading 0; the heading counts degrees counter-clockwise (a
+// left turn raises it), kept in [0, 360). A wheel speed s (-255..255) moves
+// its wheel at s/255 x FullSpeedMmS; the pose is integrated exactly over each
+// stretch of constant wheel speeds (a straight line or a circular arc), so
+// where the clock stops makes no difference to where the robot is.
+//
+// Running. Step() runs one statement to its end; RunUntil() runs statements
+// until a time, a number of statements or the program's end, and may stop in
+// the middle of a statement (the pose is then that of the moment). Errors
+// stop the run; the fault names the code and the line.
+
+#include "sim/SimInputs.h"
+#include "sim/SimListing.h"
+#include "sim/SimMelody.h"
+#include "sim/SimSettings.h"
+#include "sim/SimStatement.h"
+#include "sim/SimTypes.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <vector>
+
+struct TSimPose {
+    double XMm = 0;
+    double YMm = 0;
+    double HeadingDeg = 0; // [0, 360)
+};
+
+// Wheel speeds in the statements' units, -255..255.
+struct TSimWheels {
+    int Left = 0;
+    int Right = 0;
+    bool operator==(const TSimWheels&) const = default;
+};
+
+// Why a run or step returned.
+enum class TSimStop : std::uint8_t {
+    None,     // Step(): the statement ended and the program goes on
+    Time,     // RunUntil(): the time was reached; the program goes on
+    Steps,    // RunUntil(): the number of statements was reached; it goes on
+    End,      // END was run
+    LastLine, // the program ran past its last line
+    Error,    // a fault stopped it (Fault())
+};
+
+// "end", "last-line", "time", "steps", "error"; "" for None.
+std::string_view SimStopText(TSimStop stop);
+
+struct TSimFault {
+    TSimErrorCode Code = TSimErrorCode::None;
+    std::size_t Line = 0; // index into Lines()
+};
+
+// Something to show or hear, in the order it happened.
+struct TSimEvent {
+    enum class TKind : std::uint8_t {
+        Note,         // Value: MIDI number, 0 for a rest; LengthMs
+        Said,         // Value: the phrase number of VOICEX
+        NotSimulated, // the line's statement was skipped (once per line and run)
+    };
+    TKind Kind;
+    std::int64_t TimeMs = 0; // when it starts
+    std::size_t Line = 0;    // index into Lines() of the statement
+    int Value = 0;
+    int LengthMs = 0;
+};
+
+class TSimulator {
+public:
+    static constexpr std::size_t NoLine = std::numeric_limits<std::size_t>::max();
+    static constexpr int ServoCount = 5;
+
+    explicit TSimulator(std::vector<TSimLine> lines, const TSimSettings& settings = {});
+
+    const std::vector<TSimLine>& Lines() const { return ProgramLines; }
+    const TSimSettings& Settings() const { return Config; }
+
+    // Back to the start: clock, pose, wheels, variables, registers, stacks,
+    // events and notices. The inputs stay as the pupil set them.
+    void Reset();
+    void Reset(const TSimSettings& settings);
+
+    // The switches and sliders; may be changed at any time between calls.
+    TSimInputs& Inputs() { return InputValues; }
+    const TSimInputs& Inputs() const { return InputValues; }
+
+    // Stopped in the middle of a statement: runs to its end. Otherwise runs
+    // the next statement to its end. Returns None while the program goes on.
+    TSimStop Step();
+    // Runs the statements that start before `untilMs`, at most `maxSteps` of
+    // them in this call, and moves the clock on to `untilMs` (or to the end).
+    TSimStop RunUntil(std::int64_t untilMs,
+                      std::uint64_t maxSteps = std::numeric_limits<std::uint64_t>::max());
+    // Ended by END, past the last line or by a fault: nothing more runs.
+    bool Finished() const { return Finish != TSimStop::None; }
+    // End, LastLine or Error once finished, else None.
+    TSimStop FinishReason() const { return Finish; }
+    const TSimFault& Fault() const { return FaultInfo; }
+
+    std::int64_t TimeMs() const { return Now; }
+    // Statements started since the reset.
+    std::uint64_t Steps() const { return StepCount; }
+    // The line of the statement last started (index into Lines()), or NoLine
+    // before the first.
+    std::size_t CurrentLine() const { return Current; }
+
+    TSimPose Pose() const;
+    TSimWheels Wheels() const { return WheelSpeeds; }
+
+    std::int16_t Variable(int index) const { return Vars[std::size_t(index)]; }
+    // Bit i set once variable i (0 = A) has been given a value.
+    std::uint32_t VariablesSet() const { return VarsSet; }
+
+    // The value of the last LED statement (the lamps are active-low: a
+    // clear bit lights its lamp); nothing before the first.
+    std::optional<std::int16_t> LedValue() const { return Leds; }
+    // Lamp `bit` (0 PB0, 1 PB1, 2 PB2) is lit.
+    bool LampLit(int bit) const { return Leds && ((*Leds >> bit) & 1) == 0; }
+
+    // Registers of port 0 = A .. 3 = D, as last set (0 at the start), and
+    // the port inputs the pupil set.
+    std::int16_t Ddr(int port) const { return DdrValues[std::size_t(port)]; }
+    std::int16_t PortOut(int port) const { return PortValues[std::size_t(port)]; }
+
+    // The servo targets and speed of the last SERVOE; nothing before it.
+    struct TServos {
+        std::array<std::int16_t, ServoCount> Targets{};
+        std::int16_t Speed = 0;
+    };
+    const std::optional<TServos>& Servos() const { return ServoValues; }
+
+    // The range of KEY (0 at the start).
+    std::int16_t Range() const { return KeyRange; }
+    // The note of the last melody sounding now (rests included), if any.
+    std::optional<TPlayedNote> SoundingNote() const;
+    // The phrase in the speech bubble now, if any.
+    std::optional<int> ShownPhrase() const;
+
+    // Notes, phrases and notices since the reset or the last TakeEvents(),
+    // in order.
+    const std::vector<TSimEvent>& Events() const { return EventList; }
+    std::vector<TSimEvent> TakeEvents();
+
+    // Called as each statement starts, with its line and time; for traces.
+    using TStatementListener = std::function<void(std::size_t line, std::int64_t timeMs)>;
+    void SetStatementListener(TStatementListener listener) { Listener = std::move(listener); }
+
+private:
+    struct TRunLine {
+        TSimStatement Statement;
+        std::size_t Line = 0;      // index into ProgramLines
+        std::size_t Jump = NoLine; // Goto, If, Gosub: index into Code, or NoLine
+        bool Noticed = false;      // NotSimulated: the notice was given
+    };
+    struct TLoop {
+        std::uint8_t Var;
+        std::int16_t Limit;
+        std::size_t Body; // index into Code of the statement after FOR
+    };
+    struct TWheelChange {
+        std::int64_t At;
+        TSimWheels Wheels;
+    };
+
+    void Compile();
+    void Begin();
+    void Fail(TSimErrorCode code);
+    bool Evaluate(const TSimExpression& expression, std::int16_t& value);
+    void AdvanceTo(std::int64_t t);
+    void Integrate(std::int64_t ms);
+    void ScheduleWheels(std::int64_t at, TSimWheels wheels);
+    // Motion for `units` time units at these speeds from `at`, then a stop.
+    std::int64_t MoveFor(std::int64_t at, std::int16_t units, TSimWheels wheels);
+
+    std::vector<TSimLine> ProgramLines;
+    std::vector<TRunLine> Code;
+    TSimSettings Config;
+    TSimInputs InputValues;
+    TStatementListener Listener;
+
+    // The run.
+    std::int64_t Now = 0;
+    std::int64_t NextStart = 0; // when the next statement starts
+    std::size_t Pc = 0;         // index into Code of the next statement
+    std::uint64_t StepCount = 0;
+    std::size_t Current = NoLine;
+    TSimStop Pending = TSimStop::None; // End or LastLine, reached at NextStart
+    TSimStop Finish = TSimStop::None;
+    TSimFault FaultInfo;
+    std::vector<TLoop> Loops;
+    std::vector<std::size_t> Returns;
+
+    // The robot.
+    double X = 0, Y = 0, Heading = 0; // heading in radians, [0, 2 pi)
+    TSimWheels WheelSpeeds;
+    std::array<TWheelChange, 2> Changes{};
+    std::size_t ChangeCount = 0;
+    std::array<std::int16_t, SimVariableCount> Vars{};
+    std::uint32_t VarsSet = 0;
+    std::optional<std::int16_t> Leds;
+    std::array<std::int16_t, SimPortCount> DdrValues{};
+    std::array<std::int16_t, SimPortCount> PortValues{};
+    std::optional<TServos> ServoValues;
+    std::int16_t KeyRange = 0;
+    std::vector<TPlayedNote> Melody; // the last PLAY's notes
+    std::optional<TSimEvent> LastSaid;
+    std::vector<TSimEvent> EventList;
+};

@@ -1,0 +1,43 @@
+#pragma once
+
+// Listings for the simulator's tests, written as the compile writes them.
+
+#include "sim/SimListing.h"
+#include "sim/Simulator.h"
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace SimTestSupport {
+
+// The header line 10 REM "DEDEVAV", then one line per statement, numbered
+// 20, 30, ... with the statement quoted.
+inline std::vector<std::string> Listing(std::initializer_list<std::string_view> statements) {
+    std::vector<std::string> lines{"10 REM \"DEDEVAV\""};
+    int number = 20;
+    for (std::string_view statement : statements) {
+        std::string quoted = "\"";
+        for (char c : statement) {
+            quoted += c;
+            if (c == '"')
+                quoted += '"';
+        }
+        lines.push_back(std::to_string(number) + " REM " + quoted + "\"");
+        number += 10;
+    }
+    return lines;
+}
+
+inline TSimulator Simulator(std::initializer_list<std::string_view> statements,
+                            const TSimSettings& settings = {}) {
+    return TSimulator(ReadSimListing(Listing(statements)), settings);
+}
+
+// The listing's line number of the simulator's line index.
+inline std::int32_t LineNumber(const TSimulator& sim, std::size_t line) {
+    return line < sim.Lines().size() ? sim.Lines()[line].Number : -1;
+}
+
+} // namespace SimTestSupport
