@@ -184,8 +184,11 @@ TTransferResult TTransferProtocol::Run(std::span<const std::uint8_t> image,
             if (SendPacket(image.subspan(offset, size)) != 0)
                 return fail(TTransferReason::Rejected, "data packet rejected");
             at.BytesDone += size;
+            // What follows: the next packet, or the pause that closes.
             if (k == packets)
                 at.Stage = TTransferStage::Closing;
+            else
+                at.Packet = k + 1;
             done("5:" + std::to_string(k));
             Pause(DataPacketPause);
         }

@@ -34,7 +34,7 @@ inline constexpr std::size_t HandshakePackets = 4;
 
 struct TTransferProgress {
     TTransferStage Stage = TTransferStage::Opening;
-    std::size_t Packet = 0;       // the data packet being sent, from 1, in the Data stage
+    std::size_t Packet = 0;       // the data packet being sent or next, from 1, in the Data stage
     std::size_t PacketsDone = 0;  // packets acknowledged, handshake included
     std::size_t PacketsTotal = 0; // HandshakePackets + DataPackets()
     std::size_t BytesDone = 0;    // image bytes in acknowledged data packets

@@ -162,7 +162,7 @@ TEST(TransferProtocol, ProgressCountsEachAcknowledgedPacket) {
     const TStep steps[] = {
         {TTransferStage::Opening, 0, 1, 0},   {TTransferStage::Header, 0, 2, 0},
         {TTransferStage::Header, 0, 3, 0},    {TTransferStage::Data, 1, 4, 0},
-        {TTransferStage::Data, 1, 5, 64},     {TTransferStage::Data, 2, 6, 128},
+        {TTransferStage::Data, 2, 5, 64},     {TTransferStage::Data, 3, 6, 128},
         {TTransferStage::Closing, 3, 7, 130},
     };
     ASSERT_EQ(run.Progress.size(), std::size(steps));
