@@ -28,6 +28,8 @@ struct TRobotScript {
     int RejectDataPacket = 0;    // answers A5 to every frame of that data packet (from 1)
     int SilentAfterDataPackets = -1; // stops answering once that many data packets are in
     std::chrono::milliseconds DataAckDelay{0}; // waits before accepting a data packet
+    // Silence after which the robot takes this side for gone and ends.
+    std::chrono::milliseconds IdleLimit{3000};
 };
 
 struct TRobotLog {
@@ -78,7 +80,7 @@ private:
     std::uint8_t Next() {
         // Idle limit: this side never pauses for more than a GetChar wait or
         // a data packet pause, so a long silence means it gave up.
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        const auto giveUp = std::chrono::steady_clock::now() + Script.IdleLimit;
         while (!Stop.load() && std::chrono::steady_clock::now() < giveUp) {
             if (const auto byte = Read(std::chrono::milliseconds(10))) {
                 RobotLog.Wire.push_back(*byte);
