@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QAbstractItemView>
 #include <QSettings>
 
 using namespace Qt::StringLiterals;
@@ -61,7 +62,9 @@ TFormDownload::TFormDownload(QWidget* parent, TSerialPortLister ports)
     UI->Image1->setPixmap(MakerLogo());
     UI->Image1->setToolTip(MakerAddress);
     UI->Memo1->setVisible(false);
-    UI->Label4->setStyleSheet(u"color: #c00000;"_s);
+    // Three lines of the smaller type hold the longest reason: the window
+    // keeps its layout whatever it says.
+    UI->Label4->setStyleSheet(u"color: #c00000; font-size: 13px;"_s);
 
     // The port last opened, else the one USB adapter if there is exactly
     // one: a pupil should not have to guess which number it got.
@@ -80,9 +83,8 @@ TFormDownload::TFormDownload(QWidget* parent, TSerialPortLister ports)
     }
     if (!chosen.isEmpty()) {
         const int index = UI->ComboBox1->findData(chosen);
-        if (index >= 0)
-            UI->ComboBox1->setCurrentIndex(index);
-        else
+        UI->ComboBox1->setCurrentIndex(index);
+        if (index < 0)
             UI->ComboBox1->setEditText(chosen);
     }
     connect(UI->ComboBox1, &TPortComboBox::AboutToShowPopup, this, &TFormDownload::RefreshPorts);
@@ -148,8 +150,12 @@ void TFormDownload::RefreshPorts() {
         box->setCurrentIndex(index);
         box->setEditText(box->itemText(index));
     } else {
+        // A typed path is no entry: none is marked in the list.
+        box->setCurrentIndex(-1);
         box->setEditText(port);
     }
+    // Entries such as "USB 串口 CH340 (/dev/ttyUSB0)" are wider than the box.
+    box->view()->setMinimumWidth(box->view()->sizeHintForColumn(0) + 8);
 }
 
 QString TFormDownload::ChosenPort() const {
@@ -215,6 +221,8 @@ void TFormDownload::SetRunning(bool running) {
 }
 
 void TFormDownload::ShowProgress(const TTransferProgress& progress) {
+    // Packets acknowledged of all the download's packets.
+    UI->ProgressBar1->setTextVisible(true);
     UI->ProgressBar1->setRange(0, int(progress.PacketsTotal));
     UI->ProgressBar1->setValue(int(progress.PacketsDone));
     UI->Label3->setText(TransferStatusText(progress));
