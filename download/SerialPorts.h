@@ -13,7 +13,7 @@ struct TSerialPortEntry {
     QString Description; // "USB 串口 CH340", "串口"
     bool Usb = false;    // a USB adapter
 
-    // "USB 串口 CH340 (/dev/ttyUSB0)": the port box's entry.
+    // "USB 串口 CH340 (DEVICE)": the port box's entry.
     QString Label() const;
 };
 

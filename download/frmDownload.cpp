@@ -154,7 +154,7 @@ void TFormDownload::RefreshPorts() {
         box->setCurrentIndex(-1);
         box->setEditText(port);
     }
-    // Entries such as "USB 串口 CH340 (/dev/ttyUSB0)" are wider than the box.
+    // An adapter's entry, its chip and its device, is wider than the box.
     box->view()->setMinimumWidth(box->view()->sizeHintForColumn(0) + 8);
 }
 
@@ -210,7 +210,14 @@ void TFormDownload::SendImageFile(const QString& fileName) {
 }
 
 void TFormDownload::done(int result) {
-    Session.Stop();
+    if (Downloading()) {
+        Session.Stop();
+        // Nothing of the abandoned download is left to read next time.
+        UI->ProgressBar1->setTextVisible(false);
+        UI->ProgressBar1->setValue(0);
+        UI->Label3->clear();
+        UI->Label4->clear();
+    }
     SetRunning(false);
     QDialog::done(result);
 }

@@ -389,6 +389,8 @@ TEST_F(FormDownload, LeavingTheWindowStopsARunningDownload) {
         EXPECT_FALSE(Form.isVisible()) << c.Way;
         EXPECT_FALSE(Form.Downloading()) << c.Way;
         EXPECT_TRUE(Button("Button6")->isEnabled()) << c.Way;
+        EXPECT_FALSE(Button("Button7")->isEnabled()) << c.Way;
+        EXPECT_TRUE(Label("Label3")->text().isEmpty()) << c.Way;
         QTest::qWait(100);
         EXPECT_TRUE(finished.isEmpty()) << c.Way;
         EXPECT_TRUE(Boxes.Texts.isEmpty()) << c.Way << ": " << Boxes.Texts.join(u' ').toStdString();
