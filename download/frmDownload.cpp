@@ -68,10 +68,8 @@ TFormDownload::TFormDownload(QWidget* parent, TSerialPortLister ports)
 
     // The port last opened, else the one USB adapter if there is exactly
     // one: a pupil should not have to guess which number it got.
-    QList<TSerialPortEntry> present;
-    if (Ports)
-        present = Ports();
-    RefreshPorts();
+    const QList<TSerialPortEntry> present = Ports ? Ports() : QList<TSerialPortEntry>();
+    FillPorts(present);
     QString chosen = LastPort();
     if (chosen.isEmpty()) {
         QStringList usb;
@@ -134,11 +132,12 @@ void TFormDownload::SetLastPort(const QString& port) {
 }
 
 void TFormDownload::RefreshPorts() {
+    FillPorts(Ports ? Ports() : QList<TSerialPortEntry>());
+}
+
+void TFormDownload::FillPorts(const QList<TSerialPortEntry>& present) {
     QComboBox* box = UI->ComboBox1;
     const QString port = box->count() > 0 ? ChosenPort() : QString();
-    QList<TSerialPortEntry> present;
-    if (Ports)
-        present = Ports();
     const QSignalBlocker blocker(box);
     box->clear();
     for (int number = 1; number <= 8; ++number)

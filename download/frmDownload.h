@@ -71,6 +71,8 @@ signals:
 
 private:
     void TransferDone(int result, int imageLength);
+    // "1" to "8", then the ports present; keeps the port the box shows.
+    void FillPorts(const QList<TSerialPortEntry>& present);
     void ShowProgress(const TTransferProgress& progress);
     void SetRunning(bool running);
 
