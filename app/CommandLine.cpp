@@ -11,6 +11,9 @@
 #include "document/TDocument.h"
 #include "download/DownloadError.h"
 #include "download/DownloadSession.h"
+#include "download/SerialBackend.h"
+#include "download/SerialPorts.h"
+#include "download/TransferText.h"
 #include "files/UserFile.h"
 #include "program/Program.h"
 #include "xml/SimpleXML.h"
@@ -24,8 +27,15 @@
 #include <cstdio>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -44,8 +54,14 @@ QString UsageText() {
            u"没有结束的循环等），每个问题一行；有错误时退出码为 1\n"
            u"  dedevav-flow image 清单.txt 映像.bin       由程序清单生成机器人的程序映像文件"
            u"（映像文件为 - 时写到标准输出）\n"
-           u"  dedevav-flow download 清单.txt --port 端口 把程序清单下载到机器人；"
-           u"端口为 1 到 8（COM1 到 COM8）或设备路径，如 /dev/ttyUSB0\n"
+           u"  dedevav-flow download 清单.txt --port 端口 [--port 端口 …] [--progress]\n"
+           u"                                             把程序清单下载到机器人；"
+           u"端口为 1 到 8（COM1 到 COM8）或设备路径，如 %1；\n"
+           u"                                             "
+           u"给出几个 --port 时同时下载到几台机器人，每个端口一行结果；\n"
+           u"                                             "
+           u"--progress 在标准错误上显示进度\n"
+           u"  dedevav-flow ports                         列出本机现有的串口，每行“设备路径<TAB>说明”\n"
            u"  image 和 download 不接受没有程序行的清单（下载它会清除机器人中的程序）；"
            u"确实要清除时加上 --allow-empty\n"
            u"  dedevav-flow simulate 清单.txt [--until-ms 毫秒] [--max-steps 条数] "
@@ -54,7 +70,7 @@ QString UsageText() {
            u"最后一行输出 JSON 结果；\n"
            u"                                             --trace 每条语句输出一行“时间 行号 语句”；"
            u"\n"
-           u"                                             默认运行到机器人时间 %1 毫秒或 %2 条语句为止"
+           u"                                             默认运行到机器人时间 %2 毫秒或 %3 条语句为止"
            u"（死循环也会结束）；\n"
            u"                                             --set 设置传感器和端口输入（PC0=1、ADC3=120、"
            u"PINB=7）\n"
@@ -63,7 +79,8 @@ QString UsageText() {
            u"                                             wheel_base_mm=120、full_speed_mm_s=300、"
            u"tempo_bpm=120、speech_ms=1000）\n"
            u"  dedevav-flow --help                        显示本说明\n"
-           u"  dedevav-flow --version                     显示版本\n"_s.arg(DefaultSimulateUntilMs)
+           u"  dedevav-flow --version                     显示版本\n"_s.arg(SerialDeviceExample())
+               .arg(DefaultSimulateUntilMs)
                .arg(DefaultSimulateMaxSteps);
 }
 
@@ -176,8 +193,12 @@ int Image(const QString& listingPath, const QString& imagePath, bool allowEmpty)
     if (!toStdout && IsSameFile(listingPath, WriteTargetOf(imagePath)))
         throw EDownloadError(u"映像文件 %1 就是程序清单文件本身，写入会毁掉清单。请换一个映像文件名。"_s.arg(
             QDir::toNativeSeparators(imagePath)));
+    const QString listing = ReadListing(listingPath, allowEmpty);
+    const QString skipped = TDownloadSession::SkippedLinesNote(listing);
+    if (!skipped.isEmpty())
+        WriteText(stderr, skipped + u'\n');
     std::vector<std::uint8_t> image;
-    TDownloadSession::BuildListingImage(ReadListing(listingPath, allowEmpty), image);
+    TDownloadSession::BuildListingImage(listing, image);
     if (toStdout) {
         if (std::fwrite(image.data(), 1, image.size(), stdout) != image.size() ||
             std::fflush(stdout) != 0)
@@ -190,22 +211,140 @@ int Image(const QString& listingPath, const QString& imagePath, bool allowEmpty)
     return ExitSuccess;
 }
 
-int Download(const QString& listingPath, const QString& port, bool allowEmpty) {
+bool IsTerminal(std::FILE* stream) {
+#ifdef _WIN32
+    return _isatty(_fileno(stream)) != 0;
+#else
+    return ::isatty(fileno(stream)) != 0;
+#endif
+}
+
+// One robot of a download: its port, its session and, once over, its end.
+struct TRobotRun {
+    QString Port;
+    std::unique_ptr<TDownloadSession> Session;
+    TTransferProgress Progress;
+    TTransferResult Result;
+    bool Over = false;
+};
+
+// Progress on stderr: on a terminal one bar redrawn in place over all
+// robots, elsewhere one line per acknowledged packet.
+class TProgressPrinter {
+public:
+    TProgressPrinter(const std::vector<TRobotRun>& runs, bool enabled)
+        : Runs(runs), Enabled(enabled), Terminal(IsTerminal(stderr)) {}
+
+    void Report(const TRobotRun& run) {
+        if (!Enabled)
+            return;
+        if (!Terminal) {
+            const QString prefix = Runs.size() > 1 ? run.Port + u": "_s : QString();
+            WriteText(stderr, u"%1进度 %2/%3 包，%4/%5 字节\n"_s.arg(prefix)
+                                  .arg(run.Progress.PacketsDone)
+                                  .arg(run.Progress.PacketsTotal)
+                                  .arg(run.Progress.BytesDone)
+                                  .arg(run.Progress.BytesTotal));
+            return;
+        }
+        std::size_t done = 0, total = 0, bytes = 0, bytesTotal = 0, over = 0;
+        for (const TRobotRun& r : Runs) {
+            done += r.Progress.PacketsDone;
+            total += r.Progress.PacketsTotal;
+            bytes += r.Progress.BytesDone;
+            bytesTotal += r.Progress.BytesTotal;
+            over += r.Over ? 1 : 0;
+        }
+        constexpr std::size_t Width = 30;
+        const std::size_t filled = total == 0 ? 0 : Width * done / total;
+        QString line = u"\r["_s + QString(qsizetype(filled), u'#') +
+                       QString(qsizetype(Width - filled), u'-') +
+                       u"] %1/%2 包 %3/%4 字节"_s.arg(done).arg(total).arg(bytes).arg(bytesTotal);
+        if (Runs.size() > 1)
+            line += u"，%1/%2 台结束"_s.arg(over).arg(Runs.size());
+        WriteText(stderr, line);
+        Drawn = true;
+    }
+
+    // Ends the redrawn line before the results are printed.
+    void Finish() {
+        if (Drawn)
+            WriteText(stderr, u"\n"_s);
+        Drawn = false;
+    }
+
+private:
+    const std::vector<TRobotRun>& Runs;
+    bool Enabled;
+    bool Terminal;
+    bool Drawn = false;
+};
+
+// Downloads the listing to every port at once, one transfer thread each,
+// and prints one result per port in the order given.
+int Download(const QString& listingPath, const QStringList& ports, bool allowEmpty,
+             bool showProgress) {
     const QString listing = ReadListing(listingPath, allowEmpty);
-    TDownloadSession session;
-    int exitCode = ExitFailure;
-    QObject::connect(&session, &TDownloadSession::Finished, [&](int result, int imageLength) {
-        const QString text = TDownloadSession::CompletionText(result, imageLength);
-        WriteText(result == 0 ? stdout : stderr, text + u'\n');
-        exitCode = result == 0 ? ExitSuccess : ExitFailure;
-        QCoreApplication::exit(exitCode);
-    });
-    session.OpenPort(port);
-    session.DownloadListing(listing);
-    if (!session.Downloading())
-        throw EDownloadError(u"下载没有开始：临时程序文件已不存在"_s);
-    QCoreApplication::exec();
-    return exitCode;
+    const QString skipped = TDownloadSession::SkippedLinesNote(listing);
+    if (!skipped.isEmpty())
+        WriteText(stderr, skipped + u'\n');
+    const QByteArray image = TDownloadSession::ListingImage(listing);
+
+    std::vector<TRobotRun> runs(size_t(ports.size()));
+    TProgressPrinter printer(runs, showProgress);
+    int running = 0;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        TRobotRun& run = runs[i];
+        run.Port = ports[qsizetype(i)];
+        run.Progress = InitialProgress(std::size_t(image.size()));
+        run.Session = std::make_unique<TDownloadSession>();
+        TDownloadSession* session = run.Session.get();
+        QObject::connect(session, &TDownloadSession::ProgressChanged,
+                         [&run, &printer](const TTransferProgress& progress) {
+                             run.Progress = progress;
+                             printer.Report(run);
+                         });
+        QObject::connect(session, &TDownloadSession::Finished, [&run, &running, session] {
+            run.Result = session->LastResult();
+            run.Progress = run.Result.Progress;
+            run.Over = true;
+            if (--running == 0)
+                QCoreApplication::exit(0);
+        });
+        try {
+            session->OpenPort(run.Port);
+            session->SendImage(image);
+            ++running;
+        } catch (const EDownloadError& e) {
+            run.Result.Reason = TTransferReason::CannotOpen;
+            run.Result.Progress = run.Progress;
+            run.Result.Detail = e.Message().toStdString();
+            run.Over = true;
+        }
+    }
+    if (running > 0)
+        QCoreApplication::exec();
+    printer.Finish();
+
+    bool allSucceeded = true;
+    for (const TRobotRun& run : runs) {
+        const QString prefix = runs.size() > 1 ? run.Port + u": "_s : QString();
+        const QString text =
+            prefix + TDownloadSession::CompletionText(run.Result.Code(), int(image.size()));
+        if (run.Result.Succeeded()) {
+            WriteText(stdout, text + u'\n');
+        } else {
+            allSucceeded = false;
+            WriteText(stderr, text + u'\n' + TransferReasonLine(run.Result) + u'\n');
+        }
+    }
+    return allSucceeded ? ExitSuccess : ExitFailure;
+}
+
+int Ports() {
+    for (const TSerialPortEntry& port : PresentSerialPorts())
+        WriteText(stdout, port.Device + u'\t' + port.Description + u'\n');
+    return ExitSuccess;
 }
 
 int Run(const QStringList& args) {
@@ -224,9 +363,9 @@ int Run(const QStringList& args) {
     }
     // The remaining arguments: options with their values, and plain operands.
     QStringList operands;
-    QString port;
-    bool hasPort = false;
+    QStringList ports;
     bool allowEmpty = false;
+    bool showProgress = false;
     bool operandsOnly = false; // after "--"
     TSimulateOptions simulate;
     // "--name value" or "--name=value"; true when arg is that option.
@@ -260,8 +399,7 @@ int Run(const QStringList& args) {
             operandsOnly = true;
         } else if (command == u"download"_s &&
                    (arg == u"--port"_s || arg.startsWith(u"--port="_s))) {
-            if (hasPort)
-                throw EUsageError(u"串口只能指定一次"_s);
+            QString port;
             if (arg == u"--port"_s) {
                 if (i + 1 >= args.size())
                     throw EUsageError(u"--port 后面缺少串口"_s);
@@ -269,7 +407,14 @@ int Run(const QStringList& args) {
             } else {
                 port = arg.mid(7);
             }
-            hasPort = true;
+            if (port.trimmed().isEmpty())
+                throw EUsageError(u"--port 后面缺少串口"_s);
+            // One robot, one transfer: a port named twice would garble both.
+            if (ports.contains(port))
+                throw EUsageError(u"串口“%1”指定了两次"_s.arg(port));
+            ports << port;
+        } else if (command == u"download"_s && arg == u"--progress"_s) {
+            showProgress = true;
         } else if ((command == u"image"_s || command == u"download"_s) &&
                    arg == u"--allow-empty"_s) {
             allowEmpty = true;
@@ -311,9 +456,13 @@ int Run(const QStringList& args) {
     }
     if (command == u"download"_s) {
         operandCount(1, u"download 需要一个程序清单文件"_s);
-        if (!hasPort || port.trimmed().isEmpty())
+        if (ports.isEmpty())
             throw EUsageError(u"download 需要用 --port 指定串口"_s);
-        return Download(AbsolutePath(operands[0]), port, allowEmpty);
+        return Download(AbsolutePath(operands[0]), ports, allowEmpty, showProgress);
+    }
+    if (command == u"ports"_s) {
+        operandCount(0, QString());
+        return Ports();
     }
     if (command == u"simulate"_s) {
         operandCount(1, u"simulate 需要一个程序清单文件"_s);
@@ -327,7 +476,7 @@ int Run(const QStringList& args) {
 // (-platform, -style and the like) for the editor.
 bool IsCommand(const char* arg) {
     const std::string a(arg);
-    return a == "compile" || a == "check" || a == "image" || a == "download" ||
+    return a == "compile" || a == "check" || a == "image" || a == "download" || a == "ports" ||
            a == "simulate" || a == "-h" ||
            (a.size() > 2 && a.starts_with("--"));
 }

@@ -4,7 +4,9 @@
 // Output and OutBufferCount may be called from the transfer thread while the
 // GUI thread receives; everything else belongs to the GUI thread, which also
 // gets OnComm. Errors throw EDownloadError naming the device and the reason.
-// The platform part lives in one source file.
+// This front keeps the settings, the received bytes, the notifications and
+// the locking; the platform's backend (SerialBackend.h) does the rest and
+// names the devices.
 
 #include "download/TransferPort.h"
 
@@ -12,7 +14,11 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <memory>
+#include <mutex>
+
+class ISerialBackend;
 
 class TCommControl : public QObject, public ITransferPort {
     Q_OBJECT
@@ -51,7 +57,8 @@ public:
     // COM1..COM8; any other number is refused.
     void SetCommPort(int port);
     int CommPort() const { return Port; }
-    // Any absolute /dev/ path, for adapters that are not COM1..COM8.
+    // A device of the platform by name, for adapters that are not
+    // COM1..COM8; a text that names none is refused.
     void SetDeviceName(const QString& device);
     QString DeviceName() const { return Device; }
 
@@ -70,6 +77,8 @@ public:
 
     void WriteByte(std::uint8_t byte) override;
     int PendingOutput() override { return OutBufferCount(); }
+    // Safe from the transfer thread.
+    bool DeviceGone() override;
 
 signals:
     void OnComm();
@@ -79,8 +88,12 @@ private:
     void Close();
     void Readable();
 
-    struct TPlatform;
-    std::unique_ptr<TPlatform> Platform;
+    // Guards the backend against being closed on the GUI thread while the
+    // transfer thread writes or asks for the output count.
+    mutable std::mutex Mutex;
+    std::unique_ptr<ISerialBackend> Backend;
+    std::atomic<bool> HungUp{false};
+    QByteArray Received; // read from the device, not yet taken by Input
 
     QString LineSettings = QStringLiteral("9600,n,8,1");
     int HandshakingMode = 0;

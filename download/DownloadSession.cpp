@@ -3,6 +3,8 @@
 #include "download/CommControl.h"
 #include "download/DownloadError.h"
 #include "download/ProgramImage.h"
+#include "download/SerialBackend.h"
+#include "download/TransferText.h"
 #include "download/UDownloadDo.h"
 #include "gbk/GbkText.h"
 
@@ -83,7 +85,7 @@ void TDownloadSession::OpenPort(const QString& text) {
     static const QRegularExpression number(u"^[+-]?\\d+$"_s);
     if (number.match(name).hasMatch())
         Comm1->SetCommPort(name.toInt());
-    else if (name.startsWith(u'/'))
+    else if (IsSerialDevicePath(name))
         Comm1->SetDeviceName(name);
     else
         Comm1->SetCommPort(0); // refused with the port message
@@ -133,9 +135,11 @@ QString TDownloadSession::EmptyProgramText() {
            u"下载它只会清除机器人中原有的程序。"_s;
 }
 
-void TDownloadSession::DownloadListing(const QString& listing) {
-    if (Downloading())
-        return;
+QString TDownloadSession::SkippedLinesNote(const QString& listing) {
+    return SkippedLinesText(SkippedLineRows(ListingLines(listing)));
+}
+
+QByteArray TDownloadSession::ListingImage(const QString& listing) {
     const std::vector<std::string> lines = ListingLines(listing);
     const QString fileName = NewTempFileName();
     const TTempFileGuard removeFile(fileName);
@@ -153,7 +157,13 @@ void TDownloadSession::DownloadListing(const QString& listing) {
         throw EDownloadError(u"临时程序文件 %1 的内容不完整（磁盘可能已满），没有下载。"
                              u"请腾出临时文件夹所在磁盘的空间后再试。"_s.arg(
                                  QDir::toNativeSeparators(fileName)));
-    StartTransfer(std::move(bytes));
+    return bytes;
+}
+
+void TDownloadSession::DownloadListing(const QString& listing) {
+    if (Downloading())
+        return;
+    SendImage(ListingImage(listing));
 }
 
 QByteArray TDownloadSession::ReadImageFile(const QString& fileName) {
@@ -173,26 +183,50 @@ QByteArray TDownloadSession::ReadImageFile(const QString& fileName) {
 void TDownloadSession::SendImageFile(const QString& fileName) {
     if (Downloading() || !QFile::exists(fileName))
         return;
-    StartTransfer(ReadImageFile(fileName));
+    SendImage(ReadImageFile(fileName));
 }
 
-void TDownloadSession::StartTransfer(const QByteArray& bytes) {
+void TDownloadSession::SendImage(const QByteArray& bytes) {
+    if (Downloading())
+        return;
     ReceiveQueue.Clear();
     Comm1->SetInBufferCount(0);
     Comm1->SetOutBufferCount(0);
     ImageLength = std::int32_t(bytes.size());
     std::vector<std::uint8_t> image(bytes.begin(), bytes.end());
+    Result = TTransferResult{};
+    Result.Progress = InitialProgress(std::size_t(bytes.size()));
+    // Every report is queued to this thread; what arrives after Stop()
+    // finds no transfer and is dropped.
     SendDataThread = std::make_unique<TSendDataThread>(
         *Comm1, ReceiveQueue, std::move(image),
         [this](const std::string& line) {
             QMetaObject::invokeMethod(
-                this, [this, text = QString::fromStdString(line)] { emit TraceLine(text); },
+                this,
+                [this, text = QString::fromStdString(line)] {
+                    if (SendDataThread)
+                        emit TraceLine(text);
+                },
                 Qt::QueuedConnection);
         },
-        [this](int result) {
-            TransferResult = result;
-            QMetaObject::invokeMethod(this, &TDownloadSession::TransferDone, Qt::QueuedConnection);
+        [this](const TTransferResult& result) {
+            QMetaObject::invokeMethod(
+                this, [this, result] { TransferDone(result); }, Qt::QueuedConnection);
+        },
+        [this](const TTransferProgress& progress) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, progress] {
+                    if (SendDataThread)
+                        emit ProgressChanged(progress);
+                },
+                Qt::QueuedConnection);
         });
+}
+
+void TDownloadSession::RequestStop() {
+    if (SendDataThread)
+        SendDataThread->RequestStop();
 }
 
 void TDownloadSession::Stop() {
@@ -200,9 +234,9 @@ void TDownloadSession::Stop() {
         return;
     SendDataThread->RequestStop();
     SendDataThread.reset();
-    // The thread's last trace lines and its completion are queued by now;
-    // delivered here, the completion finds no transfer and is dropped, so it
-    // cannot be taken for the end of a later one.
+    // The thread's last reports and its completion are queued by now;
+    // delivered here, they find no transfer and are dropped, so they cannot
+    // be taken for those of a later one.
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
@@ -216,12 +250,13 @@ void TDownloadSession::Comm1Comm() {
         std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), size_t(bytes.size())));
 }
 
-void TDownloadSession::TransferDone() {
+void TDownloadSession::TransferDone(const TTransferResult& result) {
     if (!SendDataThread)
         return; // stopped
     // The thread has posted this as its last act; joining is immediate.
     SendDataThread.reset();
-    emit Finished(TransferResult, ImageLength);
+    Result = result;
+    emit Finished(Result.Code(), ImageLength);
 }
 
 QString TDownloadSession::CompletionText(int result, int imageLength) {

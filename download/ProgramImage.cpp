@@ -186,6 +186,19 @@ std::size_t ProgramLineCount(const std::vector<std::string>& lines) {
     return count;
 }
 
+std::vector<std::size_t> SkippedLineRows(const std::vector<std::string>& lines) {
+    std::vector<std::size_t> rows;
+    for (std::size_t row = 0; row < lines.size(); ++row) {
+        const std::string& line = lines[row];
+        if (line.find_first_not_of(" \t") == std::string::npos)
+            continue;
+        const int code = CheckLine(line);
+        if (code != 0 && code != 6)
+            rows.push_back(row + 1);
+    }
+    return rows;
+}
+
 void BuildImageBytes(const std::vector<std::string>& lines, std::vector<std::uint8_t>& buffer) {
     buffer.clear();
     std::uint16_t address = ImageAddressStart;

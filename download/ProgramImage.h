@@ -61,6 +61,12 @@ int SplitLine(std::string_view line, std::int32_t* lineNumber, std::string* quot
 // mark and downloading it erases the robot's program.
 std::size_t ProgramLineCount(const std::vector<std::string>& lines);
 
+// The rows (from 1) of the lines the check skips although they are no blank
+// line and no comment line (code 6: the listing's label and subroutine
+// definitions, which are meant to stay out of the image): a line typed wrong
+// by hand, or text that is no listing at all.
+std::vector<std::size_t> SkippedLineRows(const std::vector<std::string>& lines);
+
 // Builds the image of the accepted lines into buffer (emptied first). Throws
 // EImageError, leaving the buffer empty, when a statement or the whole image
 // is too long for the robot, or a line number does not fit its 16 bits

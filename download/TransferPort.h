@@ -12,4 +12,7 @@ public:
     virtual void WriteByte(std::uint8_t byte) = 0;
     // Bytes queued but not yet sent; 0 once all have left.
     virtual int PendingOutput() = 0;
+    // True once the device has gone away (unplugged, the other end closed);
+    // asked when no reply came, to tell a silent robot from a lost one.
+    virtual bool DeviceGone() { return false; }
 };

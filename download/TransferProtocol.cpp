@@ -35,14 +35,14 @@ TTransferProtocol::TTransferProtocol(ITransferPort& port, TReceiveQueue& queue,
 
 void TTransferProtocol::PutChar(std::uint8_t byte) {
     if (Stop.load())
-        throw ETransferError("transfer stopped");
+        throw ETransferError(TTransferReason::Stopped, "transfer stopped");
     Port.WriteByte(byte);
     const auto deadline = std::chrono::steady_clock::now() + DrainLimit;
     while (Port.PendingOutput() > 0) {
         if (Stop.load())
-            throw ETransferError("transfer stopped");
+            throw ETransferError(TTransferReason::Stopped, "transfer stopped");
         if (std::chrono::steady_clock::now() > deadline)
-            throw ETransferError("PutChar Timeout");
+            throw ETransferError(TTransferReason::DeviceGone, "PutChar Timeout");
         std::this_thread::sleep_for(std::chrono::microseconds(20));
     }
 }
@@ -50,7 +50,13 @@ void TTransferProtocol::PutChar(std::uint8_t byte) {
 std::uint8_t TTransferProtocol::GetChar() {
     if (const auto byte = Queue.WaitByte(GetCharWait, Stop))
         return *byte;
-    throw ETransferError(Stop.load() ? "transfer stopped" : "GetChar Timeout");
+    if (Stop.load())
+        throw ETransferError(TTransferReason::Stopped, "transfer stopped");
+    // A robot unplugged while this side waits shows as silence here; the
+    // port knows better.
+    if (Port.DeviceGone())
+        throw ETransferError(TTransferReason::DeviceGone, "GetChar Timeout: device gone");
+    throw ETransferError(TTransferReason::NoAnswer, "GetChar Timeout");
 }
 
 int TTransferProtocol::SendFrame(std::span<const std::uint8_t> data) {
@@ -111,39 +117,88 @@ void TTransferProtocol::Pause(std::chrono::milliseconds duration) {
     }
 }
 
-int TTransferProtocol::Run(std::span<const std::uint8_t> image, const TTraceHandler& trace) {
-    const auto emit = [&](const std::string& line) {
+namespace {
+
+std::string HexBytes(const std::uint8_t* bytes, int count) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0)
+            text.push_back(' ');
+        text.push_back(digits[bytes[i] >> 4]);
+        text.push_back(digits[bytes[i] & 0x0F]);
+    }
+    return text;
+}
+
+} // namespace
+
+TTransferResult TTransferProtocol::Run(std::span<const std::uint8_t> image,
+                                       const TTraceHandler& trace,
+                                       const TProgressHandler& progress) {
+    TTransferResult result;
+    TTransferProgress& at = result.Progress;
+    at = InitialProgress(image.size());
+    // One packet acknowledged: the trace line, then the counts.
+    const auto done = [&](const std::string& line) {
+        ++at.PacketsDone;
         if (trace)
             trace(line);
+        if (progress)
+            progress(at);
+    };
+    const auto fail = [&](TTransferReason reason, std::string detail) {
+        result.Reason = Stop.load() ? TTransferReason::Stopped : reason;
+        result.Detail = std::move(detail);
+        return result;
     };
     try {
         std::uint8_t reply[256];
         int replyCount = 0;
         if (SendPacket(OpeningPacket) != 0)
-            return 1;
-        emit("1");
+            return fail(TTransferReason::Rejected, "opening packet rejected");
+        done("1");
         if (ReceivePacket(reply, &replyCount) != 0)
-            return 1;
-        emit("2");
+            return fail(TTransferReason::Rejected, "first reply rejected");
+        at.Stage = TTransferStage::Header;
+        done("2");
         if (SendPacket(BuildHeaderPacket(std::uint32_t(image.size()))) != 0)
-            return 1;
-        emit("3");
+            return fail(TTransferReason::Rejected, "header packet rejected");
+        done("3");
         if (ReceivePacket(reply, &replyCount) != 0)
-            return 1;
-        emit("4");
+            return fail(TTransferReason::Rejected, "header reply rejected");
+        if (trace)
+            trace("4");
         if (replyCount < 2 || reply[0] != 0xAA || reply[1] != 0xAA)
-            return 1;
-        const std::size_t packets = (image.size() + DataPacketSize - 1) / DataPacketSize;
+            return fail(TTransferReason::BadReply, HexBytes(reply, std::min(replyCount, 2)));
+        at.Stage = TTransferStage::Data;
+        at.Packet = 1;
+        ++at.PacketsDone;
+        if (progress)
+            progress(at);
+        const std::size_t packets = at.DataPackets();
         for (std::size_t k = 1; k <= packets; ++k) {
+            at.Packet = k;
             const std::size_t offset = DataPacketSize * (k - 1);
             const std::size_t size = std::min(DataPacketSize, image.size() - offset);
             if (SendPacket(image.subspan(offset, size)) != 0)
-                return 1;
-            emit("5:" + std::to_string(k));
+                return fail(TTransferReason::Rejected, "data packet rejected");
+            at.BytesDone += size;
+            // What follows: the next packet, or the pause that closes.
+            if (k == packets)
+                at.Stage = TTransferStage::Closing;
+            else
+                at.Packet = k + 1;
+            done("5:" + std::to_string(k));
             Pause(DataPacketPause);
         }
-        return Stop.load() ? 1 : 0;
-    } catch (const std::exception&) {
-        return 1;
+        if (Stop.load())
+            return fail(TTransferReason::Stopped, "transfer stopped");
+        return result;
+    } catch (const ETransferError& e) {
+        return fail(e.Reason, e.what());
+    } catch (const std::exception& e) {
+        // The port's own error: it was closed, or its device went away.
+        return fail(TTransferReason::DeviceGone, e.what());
     }
 }

@@ -6,6 +6,7 @@
 
 #include "download/ReceiveQueue.h"
 #include "download/TransferPort.h"
+#include "download/TransferResult.h"
 
 #include <atomic>
 #include <chrono>
@@ -35,15 +36,19 @@ std::vector<std::uint8_t> BuildHeaderPacket(std::uint32_t imageLength);
 
 inline const std::vector<std::uint8_t> OpeningPacket = {0x00, 0x54, 0x43, 0xE8, 0x03, 0x00, 0xFA};
 
-// Ends a download: a time-out, a stop request, or a fault of the port.
+// Ends a download: a time-out, a stop request, or a port that stopped
+// sending. Errors the port itself throws end it as well.
 class ETransferError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    ETransferError(TTransferReason reason, const std::string& what)
+        : std::runtime_error(what), Reason(reason) {}
+    TTransferReason Reason;
 };
 
 class TTransferProtocol {
 public:
     using TTraceHandler = std::function<void(const std::string&)>;
+    using TProgressHandler = std::function<void(const TTransferProgress&)>;
 
     TTransferProtocol(ITransferPort& port, TReceiveQueue& queue, const std::atomic<bool>& stop);
 
@@ -55,9 +60,11 @@ public:
     int SendPacket(std::span<const std::uint8_t> data);
     int ReceivePacket(std::uint8_t (&buffer)[256], int* count);
 
-    // One whole download: 0 succeeded, 1 failed. Never throws; trace lines
-    // go to trace as each step completes.
-    int Run(std::span<const std::uint8_t> image, const TTraceHandler& trace);
+    // One whole download. Never throws; trace lines go to trace and the
+    // counts to progress as each packet is acknowledged, both on the calling
+    // thread.
+    TTransferResult Run(std::span<const std::uint8_t> image, const TTraceHandler& trace,
+                        const TProgressHandler& progress = {});
 
 private:
     void Pause(std::chrono::milliseconds duration);

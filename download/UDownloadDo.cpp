@@ -4,9 +4,10 @@
 
 TSendDataThread::TSendDataThread(ITransferPort& port, TReceiveQueue& queue,
                                  std::vector<std::uint8_t> image, TTraceHandler onTrace,
-                                 TDoneHandler onDone)
+                                 TDoneHandler onDone, TProgressHandler onProgress)
     : Port(port), Queue(queue), Image(std::move(image)), Length(std::int32_t(Image.size())),
-      OnTrace(std::move(onTrace)), OnDone(std::move(onDone)), Worker([this] { Execute(); }) {}
+      OnTrace(std::move(onTrace)), OnDone(std::move(onDone)), OnProgress(std::move(onProgress)),
+      Worker([this] { Execute(); }) {}
 
 TSendDataThread::~TSendDataThread() {
     RequestStop();
@@ -25,7 +26,7 @@ void TSendDataThread::Join() {
 
 void TSendDataThread::Execute() {
     TTransferProtocol protocol(Port, Queue, Stop);
-    const int result = protocol.Run(Image, OnTrace);
+    const TTransferResult result = protocol.Run(Image, OnTrace, OnProgress);
     // The image copy goes before the owner hears of the end.
     std::vector<std::uint8_t>().swap(Image);
     if (OnDone)

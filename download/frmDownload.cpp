@@ -1,6 +1,7 @@
 #include "download/frmDownload.h"
 
 #include "download/CommControl.h"
+#include "download/TransferText.h"
 #include "errors/ErrorReport.h"
 #include "ui_frmDownload.h"
 
@@ -9,6 +10,8 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QAbstractItemView>
+#include <QSettings>
 
 using namespace Qt::StringLiterals;
 
@@ -35,10 +38,18 @@ QPixmap MakerLogo() {
     return logo;
 }
 
+// Where the last port opened is kept between runs.
+QSettings PortSettings() {
+    return QSettings(u"dedevav"_s, u"dedevav-flow"_s);
+}
+
+const QString LastPortKey = u"download/port"_s;
+
 } // namespace
 
-TFormDownload::TFormDownload(QWidget* parent)
-    : QDialog(parent), Comm1(Session.Port()), UI(std::make_unique<Ui::TFormDownload>()) {
+TFormDownload::TFormDownload(QWidget* parent, TSerialPortLister ports)
+    : QDialog(parent), Comm1(Session.Port()), UI(std::make_unique<Ui::TFormDownload>()),
+      Ports(std::move(ports)) {
     UI->setupUi(this);
     QFont font;
     // Where 宋体 is missing, one CJK family for all text keeps lines of
@@ -51,14 +62,40 @@ TFormDownload::TFormDownload(QWidget* parent)
     UI->Image1->setPixmap(MakerLogo());
     UI->Image1->setToolTip(MakerAddress);
     UI->Memo1->setVisible(false);
+    // Three lines of the smaller type hold the longest reason: the window
+    // keeps its layout whatever it says.
+    UI->Label4->setStyleSheet(u"color: #c00000; font-size: 13px;"_s);
+
+    // The port last opened, else the one USB adapter if there is exactly
+    // one: a pupil should not have to guess which number it got.
+    const QList<TSerialPortEntry> present = Ports ? Ports() : QList<TSerialPortEntry>();
+    FillPorts(present);
+    QString chosen = LastPort();
+    if (chosen.isEmpty()) {
+        QStringList usb;
+        for (const TSerialPortEntry& port : present)
+            if (port.Usb)
+                usb << port.Device;
+        if (usb.size() == 1)
+            chosen = usb.first();
+    }
+    if (!chosen.isEmpty()) {
+        const int index = UI->ComboBox1->findData(chosen);
+        UI->ComboBox1->setCurrentIndex(index);
+        if (index < 0)
+            UI->ComboBox1->setEditText(chosen);
+    }
+    connect(UI->ComboBox1, &TPortComboBox::AboutToShowPopup, this, &TFormDownload::RefreshPorts);
 
     // What a button's command throws is reported at the button.
     connect(UI->Button1, &QPushButton::clicked, this, Guarded([this] { Button1Click(); }));
     connect(UI->Button2, &QPushButton::clicked, this, Guarded([this] { Button2Click(); }));
     connect(UI->Button6, &QPushButton::clicked, this, Guarded([this] { Button6Click(); }));
+    connect(UI->Button7, &QPushButton::clicked, this, Guarded([this] { Button7Click(); }));
     connect(UI->Button5, &QPushButton::clicked, this, &QDialog::accept);
     connect(&Session, &TDownloadSession::TraceLine, UI->Memo1, &QPlainTextEdit::appendPlainText);
     connect(&Session, &TDownloadSession::Finished, this, &TFormDownload::TransferDone);
+    connect(&Session, &TDownloadSession::ProgressChanged, this, &TFormDownload::ShowProgress);
     ConfirmEmptyProgram = [this](const QString& question) {
         return QMessageBox::question(this, windowTitle(), question,
                                      QMessageBox::Yes | QMessageBox::No,
@@ -82,8 +119,56 @@ int TFormDownload::ShowWithListing(const QString& listing) {
     return exec();
 }
 
+QString TFormDownload::LastPort() {
+    return PortSettings().value(LastPortKey).toString();
+}
+
+void TFormDownload::SetLastPort(const QString& port) {
+    QSettings settings = PortSettings();
+    if (port.isEmpty())
+        settings.remove(LastPortKey);
+    else
+        settings.setValue(LastPortKey, port);
+}
+
+void TFormDownload::RefreshPorts() {
+    FillPorts(Ports ? Ports() : QList<TSerialPortEntry>());
+}
+
+void TFormDownload::FillPorts(const QList<TSerialPortEntry>& present) {
+    QComboBox* box = UI->ComboBox1;
+    const QString port = box->count() > 0 ? ChosenPort() : QString();
+    const QSignalBlocker blocker(box);
+    box->clear();
+    for (int number = 1; number <= 8; ++number)
+        box->addItem(QString::number(number), QString::number(number));
+    for (const TSerialPortEntry& entry : present)
+        box->addItem(entry.Label(), entry.Device);
+    const int index = box->findData(port.isEmpty() ? u"1"_s : port);
+    if (index >= 0) {
+        box->setCurrentIndex(index);
+        box->setEditText(box->itemText(index));
+    } else {
+        // A typed path is no entry: none is marked in the list.
+        box->setCurrentIndex(-1);
+        box->setEditText(port);
+    }
+    // An adapter's entry, its chip and its device, is wider than the box.
+    box->view()->setMinimumWidth(box->view()->sizeHintForColumn(0) + 8);
+}
+
+QString TFormDownload::ChosenPort() const {
+    const QString text = UI->ComboBox1->currentText();
+    const int index = UI->ComboBox1->findText(text, Qt::MatchExactly);
+    if (index >= 0)
+        return UI->ComboBox1->itemData(index).toString();
+    return text.trimmed();
+}
+
 void TFormDownload::Button1Click() {
-    Session.OpenPort(UI->ComboBox1->currentText());
+    const QString port = ChosenPort();
+    Session.OpenPort(port);
+    SetLastPort(port);
     UI->Button1->setEnabled(false);
     UI->Button2->setEnabled(true);
 }
@@ -101,27 +186,68 @@ void TFormDownload::Button6Click() {
     if (TDownloadSession::ProgramLineCount(listing) == 0 &&
         !ConfirmEmptyProgram(TDownloadSession::EmptyProgramText() + u"\n\n仍要下载吗？"_s))
         return;
+    const QString skipped = TDownloadSession::SkippedLinesNote(listing);
     Session.DownloadListing(listing);
-    UI->Button6->setEnabled(!Downloading());
+    if (!Downloading())
+        return;
+    UI->Label4->setText(skipped);
+    ShowProgress(Session.LastResult().Progress);
+    SetRunning(true);
+}
+
+void TFormDownload::Button7Click() {
+    Session.RequestStop();
 }
 
 void TFormDownload::SendImageFile(const QString& fileName) {
     Session.SendImageFile(fileName);
-    UI->Button6->setEnabled(!Downloading());
+    if (!Downloading())
+        return;
+    UI->Label4->clear();
+    ShowProgress(Session.LastResult().Progress);
+    SetRunning(true);
 }
 
 void TFormDownload::done(int result) {
-    Session.Stop();
-    UI->Button6->setEnabled(true);
+    if (Downloading()) {
+        Session.Stop();
+        // Nothing of the abandoned download is left to read next time.
+        UI->ProgressBar1->setTextVisible(false);
+        UI->ProgressBar1->setValue(0);
+        UI->Label3->clear();
+        UI->Label4->clear();
+    }
+    SetRunning(false);
     QDialog::done(result);
 }
 
+void TFormDownload::SetRunning(bool running) {
+    UI->Button6->setEnabled(!running);
+    UI->Button7->setEnabled(running);
+}
+
+void TFormDownload::ShowProgress(const TTransferProgress& progress) {
+    // Packets acknowledged of all the download's packets.
+    UI->ProgressBar1->setTextVisible(true);
+    UI->ProgressBar1->setRange(0, int(progress.PacketsTotal));
+    UI->ProgressBar1->setValue(int(progress.PacketsDone));
+    UI->Label3->setText(TransferStatusText(progress));
+}
+
 void TFormDownload::TransferDone(int result, int imageLength) {
-    emit DownloadFinished(result, imageLength);
+    SetRunning(false);
+    const TTransferResult& end = Session.LastResult();
+    UI->ProgressBar1->setRange(0, int(end.Progress.PacketsTotal));
+    UI->ProgressBar1->setValue(int(end.Progress.PacketsDone));
     const QString text = TDownloadSession::CompletionText(result, imageLength);
-    if (result == 0)
-        QMessageBox::information(this, windowTitle(), text);
-    else
-        QMessageBox::warning(this, windowTitle(), text);
-    UI->Button6->setEnabled(true);
+    const QString reason = TransferReasonText(end);
+    UI->Label3->setText(text);
+    if (!reason.isEmpty())
+        UI->Label4->setText(reason);
+    emit DownloadFinished(result, imageLength);
+    QMessageBox box(result == 0 ? QMessageBox::Information : QMessageBox::Warning, windowTitle(),
+                    text, QMessageBox::Ok, this);
+    // The reason under the completion text, with what to try.
+    box.setInformativeText(reason);
+    box.exec();
 }

@@ -1,11 +1,12 @@
 // The command line, run as a user runs it: the program started with a
-// command, its output, messages and exit code checked against golden files,
-// the main window's own compile and a robot emulator on a pseudo-terminal.
+// command, its output, messages and exit code checked against golden files
+// and the main window's own compile. Downloads to robot emulators are in
+// CommandLineDownloadTest.cpp.
 
 #include "app/Application.h"
 #include "app/Unit1.h"
 #include "gbk/GbkText.h"
-#include "tests/download_desktop/PtyRobot.h"
+#include "tests/cli/ProgramRun.h"
 #include "tests/files/SmallDisk.h"
 #include "xml/SimpleXML.h"
 
@@ -26,51 +27,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const QString DataDir = QStringLiteral(DD_TEST_DATA_DIR);
-
-struct TRun {
-    int ExitCode = -1;
-    QByteArray Out;
-    QByteArray Err;
-};
-
-TRun RunProgram(const QStringList& args, const QString& workingDir = QString()) {
-    QProcess process;
-    if (!workingDir.isEmpty())
-        process.setWorkingDirectory(workingDir);
-    // No display: the commands must not need one.
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(u"QT_QPA_PLATFORM"_s);
-    env.remove(u"DISPLAY"_s);
-    env.remove(u"WAYLAND_DISPLAY"_s);
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(DD_PROGRAM), args);
-    EXPECT_TRUE(process.waitForFinished(60000)) << args.join(u' ').toStdString();
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
-}
-
-QByteArray ReadBytes(const QString& path) {
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    return file.readAll();
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    file.write(bytes);
-}
-
-// The compile's golden listing, one line per line, each ending in CR LF.
-QByteArray GoldenListing() {
-    QByteArray text =
-        ReadBytes(QStringLiteral(DD_SOURCE_DIR "/tests/codegen/data/every_kind.listing"));
-    if (text.endsWith('\n'))
-        text.chop(1);
-    return text.replace('\n', "\r\n") + "\r\n";
-}
 
 // The error box's text for the error the parser raises on these bytes.
 QString ParseErrorText(const QByteArray& bytes) {
@@ -399,6 +355,11 @@ TEST(CommandLine, HelpVersionAndBadArguments) {
         {{u"download"_s, u"a.txt"_s}, 2, {}, u"--port"_s},
         {{u"download"_s, u"a.txt"_s, u"--port"_s}, 2, {}, u"--port"_s},
         {{u"compile"_s, u"--port"_s, u"1"_s, u"a.rer"_s}, 2, {}, u"未知选项“--port”"_s},
+        {{u"download"_s, u"a.txt"_s, u"--port"_s, u"3"_s, u"--port=3"_s}, 2, {},
+         u"串口“3”指定了两次"_s},
+        {{u"download"_s, u"a.txt"_s, u"--port="_s}, 2, {}, u"--port 后面缺少串口"_s},
+        {{u"compile"_s, u"a.rer"_s, u"--progress"_s}, 2, {}, u"未知选项“--progress”"_s},
+        {{u"ports"_s, u"x"_s}, 2, {}, u"ports 的参数多了一个：“x”"_s},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Args.join(u' ').toStdString());
@@ -412,46 +373,20 @@ TEST(CommandLine, HelpVersionAndBadArguments) {
     }
 }
 
-TEST(CommandLine, DownloadSendsTheImageToTheRobot) {
-    QTemporaryDir dir;
-    const QString listing = dir.filePath(u"every_kind.txt"_s);
-    WriteBytes(listing, GoldenListing());
-    const QByteArray image = ReadBytes(DataDir + u"/every_kind.bin"_s);
-
-    TPtyRobot robot;
-    const TRun run = RunProgram({u"download"_s, listing, u"--port"_s, robot.DevicePath()});
-    robot.Finish();
+TEST(CommandLine, PortsListsOnePortALineWithItsDescription) {
+    const TRun run = RunProgram({u"ports"_s});
     EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
-    EXPECT_EQ(QString::fromUtf8(run.Out), QString::number(image.size()) + u"字节数据发送成功\n"_s);
-    EXPECT_TRUE(robot.Log().Completed);
-    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(robot.Log().Image.data()),
-                         qsizetype(robot.Log().Image.size())),
-              image);
-}
-
-TEST(CommandLine, DownloadFailuresExitWithOne) {
-    QTemporaryDir dir;
-    const QString listing = dir.filePath(u"l.txt"_s);
-    WriteBytes(listing, "10 REM \"DEDEVAV\"\r\n20 REM \"FD 100\"\r\n");
-
-    TRobotScript silent;
-    silent.Silent = true;
-    TPtyRobot robot(silent);
-    TRun run = RunProgram({u"download"_s, listing, u"--port="_s + robot.DevicePath()});
-    EXPECT_EQ(run.ExitCode, 1);
-    EXPECT_TRUE(run.Out.isEmpty());
-    EXPECT_TRUE(QString::fromUtf8(run.Err).endsWith(u"字节数据发送失败\n"_s))
-        << run.Err.toStdString();
-
-    run = RunProgram({u"download"_s, listing, u"--port"_s, u"9"_s});
-    EXPECT_EQ(run.ExitCode, 1);
-    EXPECT_TRUE(QString::fromUtf8(run.Err).contains(u"请选择 1 到 8"_s)) << run.Err.toStdString();
-
-    // A path that is no serial device is called that, not "串口号 0".
-    run = RunProgram({u"download"_s, listing, u"--port"_s, listing});
-    EXPECT_EQ(run.ExitCode, 1);
-    EXPECT_TRUE(QString::fromUtf8(run.Err).contains(u"这不是串口设备"_s)) << run.Err.toStdString();
-    EXPECT_FALSE(run.Err.contains("。.")) << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.isEmpty());
+    // Which ports a machine has is its own affair; the form is fixed.
+    for (const QByteArray& line : run.Out.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const QList<QByteArray> fields = line.split('\t');
+        ASSERT_EQ(fields.size(), 2) << line.toStdString();
+        EXPECT_FALSE(fields[0].isEmpty());
+        EXPECT_TRUE(QString::fromUtf8(fields[1]).contains(u"串口"_s)) << line.toStdString();
+    }
+    EXPECT_TRUE(run.Out.isEmpty() || run.Out.endsWith('\n'));
 }
 
 } // namespace

@@ -149,6 +149,24 @@ TEST(ProgramImage, ProgramLinesAreTheLinesTheCheckAccepts) {
     EXPECT_EQ(ProgramLineCount({"10 REM \"DEDEVAV\"", "x", "20 REM \"FD 1\""}), 2u);
 }
 
+TEST(ProgramImage, SkippedRowsNameLinesMeantAsProgramLinesOnly) {
+    // Blank lines and the listing's own comment lines are skipped by design
+    // and are not worth a word; everything else the check refuses is.
+    const std::vector<std::string> lines = {
+        "10 REM \"DEDEVAV\"",   // 1 accepted
+        "",                      // 2 blank
+        " \t ",                  // 3 blank
+        "20 REM \"REM 标号1\"", // 4 a label definition
+        "30 rem \"FD 100\"",    // 5 keyword in lower case
+        "FD 100",                // 6 no listing line at all
+        "40 REM 'FD 100'",       // 7 single quotes
+        "50 REM \"FD 100\"",    // 8 accepted
+        "60 REM \"\"",          // 9 empty statement
+    };
+    EXPECT_EQ(SkippedLineRows(lines), (std::vector<std::size_t>{5, 6, 7, 9}));
+    EXPECT_TRUE(SkippedLineRows({"10 REM \"FD 1\"", ""}).empty());
+}
+
 TEST(ProgramImage, AddressCounterSkipsCommentsAndWraps) {
     // 256-byte texts advance the counter by 258; after enough of them it
     // passes 65535 and starts again from the bottom.

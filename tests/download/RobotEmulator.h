@@ -22,8 +22,14 @@ struct TRobotScript {
     std::vector<std::uint8_t> FirstReply = {0x01};
     bool CorruptFirstReplySumOnce = false;   // sum wrong, check byte right
     bool CorruptFirstReplyCheckOnce = false; // check byte wrong, sum right
+    bool CorruptFirstReplyAlways = false;    // every first reply with a wrong sum
     std::vector<std::uint8_t> HeaderReply = {0xAA, 0xAA};
-    int HangUpAfterBytes = -1; // drops the link after that many bytes
+    int HangUpAfterBytes = -1;   // drops the link after that many bytes
+    int RejectDataPacket = 0;    // answers A5 to every frame of that data packet (from 1)
+    int SilentAfterDataPackets = -1; // stops answering once that many data packets are in
+    std::chrono::milliseconds DataAckDelay{0}; // waits before accepting a data packet
+    // Silence after which the robot takes this side for gone and ends.
+    std::chrono::milliseconds IdleLimit{3000};
 };
 
 struct TRobotLog {
@@ -74,7 +80,7 @@ private:
     std::uint8_t Next() {
         // Idle limit: this side never pauses for more than a GetChar wait or
         // a data packet pause, so a long silence means it gave up.
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        const auto giveUp = std::chrono::steady_clock::now() + Script.IdleLimit;
         while (!Stop.load() && std::chrono::steady_clock::now() < giveUp) {
             if (const auto byte = Read(std::chrono::milliseconds(10))) {
                 RobotLog.Wire.push_back(*byte);
@@ -147,10 +153,14 @@ private:
         }
     }
 
-    std::vector<std::uint8_t> Receive() {
+    // Reads frames until one holds; refuse makes it answer A5 even to those.
+    std::vector<std::uint8_t> Receive(bool refuse = false,
+                                      std::chrono::milliseconds delay = {}) {
         std::vector<std::uint8_t> data;
         for (;;) {
-            const bool good = ReadFrame(data);
+            const bool good = ReadFrame(data) && !refuse;
+            if (good && delay.count() > 0)
+                std::this_thread::sleep_for(delay);
             const std::uint8_t reply[] = {good ? Accept : Reject};
             Reply(reply);
             if (good)
@@ -158,7 +168,14 @@ private:
         }
     }
 
-    void Send(std::span<const std::uint8_t> data, bool corruptSum, bool corruptCheck) {
+    // Reads and ignores whatever comes until this side gives up.
+    [[noreturn]] void Ignore() {
+        for (;;)
+            Next();
+    }
+
+    void Send(std::span<const std::uint8_t> data, bool corruptSum, bool corruptCheck,
+              bool corruptSumAlways = false) {
         for (;;) {
             std::uint16_t sum;
             std::uint8_t check;
@@ -167,7 +184,8 @@ private:
                 sum = std::uint16_t(sum + 1);
             if (corruptCheck)
                 check ^= 0x80;
-            corruptSum = corruptCheck = false;
+            corruptSum = corruptSumAlways;
+            corruptCheck = false;
             std::vector<std::uint8_t> frame;
             frame.push_back(std::uint8_t(data.size() & 0xFF));
             frame.insert(frame.end(), data.begin(), data.end());
@@ -183,12 +201,11 @@ private:
     }
 
     void Play() {
-        if (Script.Silent) {
-            for (;;)
-                Next();
-        }
+        if (Script.Silent)
+            Ignore();
         ReceiveOpening();
-        Send(Script.FirstReply, Script.CorruptFirstReplySumOnce, Script.CorruptFirstReplyCheckOnce);
+        Send(Script.FirstReply, Script.CorruptFirstReplySumOnce || Script.CorruptFirstReplyAlways,
+             Script.CorruptFirstReplyCheckOnce, Script.CorruptFirstReplyAlways);
         const std::vector<std::uint8_t> header = Receive();
         Send(Script.HeaderReply, false, false);
         if (Script.HeaderReply.size() < 2 || Script.HeaderReply[0] != 0xAA ||
@@ -197,7 +214,10 @@ private:
         const std::size_t length = header.size() >= 2 ? header[0] | (header[1] << 8) : 0;
         const std::size_t packets = (length + 63) / 64;
         for (std::size_t k = 0; k < packets; ++k) {
-            const std::vector<std::uint8_t> data = Receive();
+            if (int(k) == Script.SilentAfterDataPackets)
+                Ignore();
+            const std::vector<std::uint8_t> data =
+                Receive(int(k) + 1 == Script.RejectDataPacket, Script.DataAckDelay);
             ++RobotLog.DataFrames;
             RobotLog.Image.insert(RobotLog.Image.end(), data.begin(), data.end());
         }

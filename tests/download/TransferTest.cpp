@@ -92,14 +92,19 @@ TEST(ReceiveQueue, AnEmptyQueueTimesOut) {
 // Runs one download over the fake link; returns the result and the trace.
 struct TRun {
     int Result = -1;
+    TTransferResult End;
     std::vector<std::string> Trace;
+    std::vector<TTransferProgress> Progress;
 };
 
 TRun Download(TFakeRobotLink& link, const Bytes& image) {
     const std::atomic<bool> stop{false};
     TTransferProtocol protocol(link, link.Received, stop);
     TRun run;
-    run.Result = protocol.Run(image, [&](const std::string& line) { run.Trace.push_back(line); });
+    run.End = protocol.Run(
+        image, [&](const std::string& line) { run.Trace.push_back(line); },
+        [&](const TTransferProgress& progress) { run.Progress.push_back(progress); });
+    run.Result = run.End.Code();
     link.Robot.Finish();
     return run;
 }
@@ -113,6 +118,7 @@ TEST_P(TransferCase, EndsAsTheRobotMakesIt) {
     const TRun run = Download(link, image);
     const TRobotLog& log = link.Robot.Log();
     EXPECT_EQ(run.Result, c.Result);
+    ExpectEnd(c, run.End);
     EXPECT_EQ(log.OpeningFrames, c.OpeningFrames);
     EXPECT_EQ(log.Acks, c.Acks);
     if (c.Result == 0) {
@@ -145,6 +151,47 @@ TEST(TransferProtocol, WorkedExampleOnTheWire) {
     EXPECT_EQ(link.Robot.Log().Wire, expected);
 }
 
+TEST(TransferProtocol, ProgressCountsEachAcknowledgedPacket) {
+    TFakeRobotLink link(TRobotScript{});
+    const TRun run = Download(link, TestImage(130));
+    ASSERT_EQ(run.Result, 0);
+    struct TStep {
+        TTransferStage Stage;
+        std::size_t Packet, PacketsDone, BytesDone;
+    };
+    const TStep steps[] = {
+        {TTransferStage::Opening, 0, 1, 0},   {TTransferStage::Header, 0, 2, 0},
+        {TTransferStage::Header, 0, 3, 0},    {TTransferStage::Data, 1, 4, 0},
+        {TTransferStage::Data, 2, 5, 64},     {TTransferStage::Data, 3, 6, 128},
+        {TTransferStage::Closing, 3, 7, 130},
+    };
+    ASSERT_EQ(run.Progress.size(), std::size(steps));
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(i);
+        const TTransferProgress& p = run.Progress[i];
+        EXPECT_EQ(int(p.Stage), int(steps[i].Stage));
+        EXPECT_EQ(p.Packet, steps[i].Packet);
+        EXPECT_EQ(p.PacketsDone, steps[i].PacketsDone);
+        EXPECT_EQ(p.BytesDone, steps[i].BytesDone);
+        EXPECT_EQ(p.PacketsTotal, 4u + 3u);
+        EXPECT_EQ(p.BytesTotal, 130u);
+    }
+}
+
+TEST(TransferResult, ReasonCodesAreStable) {
+    const std::pair<TTransferReason, std::string_view> codes[] = {
+        {TTransferReason::None, ""},
+        {TTransferReason::NoAnswer, "no-answer"},
+        {TTransferReason::Rejected, "rejected"},
+        {TTransferReason::BadReply, "bad-reply"},
+        {TTransferReason::DeviceGone, "device-gone"},
+        {TTransferReason::CannotOpen, "cannot-open"},
+        {TTransferReason::Stopped, "stopped"},
+    };
+    for (const auto& [reason, code] : codes)
+        EXPECT_EQ(ReasonCode(reason), code);
+}
+
 TEST(TransferProtocol, ASilentLineTimesOutInGetChar) {
     TRobotScript silent;
     silent.Silent = true;
@@ -156,6 +203,7 @@ TEST(TransferProtocol, ASilentLineTimesOutInGetChar) {
         FAIL() << "no time-out";
     } catch (const ETransferError& e) {
         EXPECT_STREQ(e.what(), "GetChar Timeout");
+        EXPECT_EQ(e.Reason, TTransferReason::NoAnswer);
     }
     link.Received.QueueByte(0x5A);
     EXPECT_EQ(protocol.GetChar(), 0x5A);
@@ -194,7 +242,9 @@ TEST(SendDataThread, CompletesOnceAfterItsTrace) {
     {
         TSendDataThread thread(
             link, link.Received, image, [&](const std::string& line) { completions.Add(line); },
-            [&](int result) { completions.Add("done " + std::to_string(result)); });
+            [&](const TTransferResult& result) {
+                completions.Add("done " + std::to_string(result.Code()));
+            });
         image.assign(image.size(), 0); // the thread has its own copy
         EXPECT_EQ(thread.ImageLength(), 130);
         ASSERT_TRUE(completions.WaitFor(8));
@@ -212,15 +262,48 @@ TEST(SendDataThread, DestroyedMidDownloadStopsAndCompletesOnce) {
         TSendDataThread thread(
             link, link.Received, TestImage(64 * 40),
             [&](const std::string& line) { completions.Add(line); },
-            [&](int result) { completions.Add("done " + std::to_string(result)); });
+            [&](const TTransferResult& result) {
+                completions.Add("done " + std::string(ReasonCode(result.Reason)));
+            });
         ASSERT_TRUE(completions.WaitFor(5)); // the first data packet is out
     }
     // The destructor has joined: nothing can be added any more.
     std::lock_guard lock(completions.Mutex);
     ASSERT_FALSE(completions.Events.empty());
-    EXPECT_EQ(completions.Events.back(), "done 1");
-    EXPECT_EQ(std::count(completions.Events.begin(), completions.Events.end(), "done 1"), 1);
+    EXPECT_EQ(completions.Events.back(), "done stopped");
+    EXPECT_EQ(std::count_if(completions.Events.begin(), completions.Events.end(),
+                            [](const std::string& e) { return e.starts_with("done"); }),
+              1);
     EXPECT_LT(completions.Events.size(), 4u + 40u + 1u);
+}
+
+TEST(SendDataThread, AStopRequestEndsTheDownloadAsStoppedWhereItWas) {
+    TFakeRobotLink link(TRobotScript{});
+    TCompletions completions;
+    std::mutex resultMutex;
+    TTransferResult end;
+    TSendDataThread thread(
+        link, link.Received, TestImage(64 * 40),
+        [&](const std::string& line) { completions.Add(line); },
+        [&](const TTransferResult& result) {
+            {
+                std::lock_guard lock(resultMutex);
+                end = result;
+            }
+            completions.Add("done");
+        });
+    ASSERT_TRUE(completions.WaitFor(6)); // two data packets are out
+    thread.RequestStop();
+    ASSERT_TRUE(completions.WaitFor(7));
+    thread.Join();
+    std::lock_guard lock(resultMutex);
+    EXPECT_EQ(end.Reason, TTransferReason::Stopped);
+    EXPECT_EQ(int(end.Progress.Stage), int(TTransferStage::Data));
+    EXPECT_GE(end.Progress.Packet, 2u);
+    EXPECT_LT(end.Progress.Packet, 40u);
+    EXPECT_EQ(end.Progress.BytesDone, 64 * (end.Progress.PacketsDone - 4));
+    link.Robot.Finish();
+    EXPECT_FALSE(link.Robot.Log().Completed);
 }
 
 } // namespace

@@ -11,8 +11,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -40,6 +42,7 @@ protected:
         return Form.findChild<QPushButton*>(QString::fromLatin1(name));
     }
     QComboBox* Ports() { return Form.findChild<QComboBox*>(u"ComboBox1"_s); }
+    QLabel* Label(const char* name) { return Form.findChild<QLabel*>(QString::fromLatin1(name)); }
     QStringList TempFiles() const { return QDir(Temp.path()).entryList(QDir::Files); }
 
     void OpenOn(const TPtyRobot& robot) {
@@ -59,7 +62,9 @@ protected:
     QByteArray OldTemp;
     QTemporaryDir Temp;
     TMessageBoxCloser Boxes;
-    TFormDownload Form;
+    // No port remembered from another test, and none present.
+    const bool Forgotten = (TFormDownload::SetLastPort({}), true);
+    TFormDownload Form{nullptr, {}};
 };
 
 TEST_F(FormDownload, StartsClosedWithTheRobotsLine) {
@@ -206,6 +211,85 @@ TEST_F(FormDownload, AFailedDownloadSaysSo) {
     EXPECT_EQ(DownloadListing(u"10 REM \"DEDEVAV\"\n20 REM \"FD 100\""_s), 1);
     EXPECT_EQ(Boxes.Texts, QStringList{u"32字节数据发送失败"_s});
     EXPECT_TRUE(Button("Button6")->isEnabled());
+    // Under the completion text: the reason and what to try, also kept in
+    // the window once the box is gone.
+    const QString reason = Boxes.InformativeTexts.value(0);
+    EXPECT_TRUE(reason.startsWith(u"连接机器人时机器人没有应答"_s)) << reason.toStdString();
+    EXPECT_TRUE(reason.contains(u"下载状态"_s) && reason.contains(u"数据线"_s) &&
+                reason.contains(u"串口"_s))
+        << reason.toStdString();
+    EXPECT_EQ(Label("Label4")->text(), reason);
+    EXPECT_EQ(Label("Label3")->text(), u"32字节数据发送失败"_s);
+}
+
+TEST_F(FormDownload, ShowsTheProgressAndTheStageOfEachPacket) {
+    TPtyRobot robot;
+    OpenOn(robot);
+    QString listing; // 10 records of 21 bytes and the end mark: four data packets
+    for (int i = 1; i <= 10; ++i)
+        listing += u"%1 REM \"MOTOR 100,100\"\n"_s.arg(i * 10);
+    auto* bar = Form.findChild<QProgressBar*>(u"ProgressBar1"_s);
+    QStringList seen; // value/maximum and the status line at each report
+    QObject::connect(&Form.Session, &TDownloadSession::ProgressChanged, &Form, [&] {
+        seen << u"%1/%2 %3"_s.arg(bar->value()).arg(bar->maximum()).arg(Label("Label3")->text());
+    });
+    Form.SetListing(listing);
+    QSignalSpy finished(&Form, &TFormDownload::DownloadFinished);
+    Form.Button6Click();
+    // Before the first packet is acknowledged.
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(bar->maximum(), 8);
+    EXPECT_EQ(Label("Label3")->text(), u"正在连接机器人…"_s);
+    EXPECT_FALSE(Button("Button6")->isEnabled());
+    EXPECT_TRUE(Button("Button7")->isEnabled());
+    ASSERT_TRUE(finished.wait(30000));
+    EXPECT_EQ(seen, (QStringList{u"1/8 正在连接机器人…"_s, u"2/8 正在发送程序头…"_s,
+                                 u"3/8 正在发送程序头…"_s, u"4/8 正在发送第 1/4 个数据包…"_s,
+                                 u"5/8 正在发送第 2/4 个数据包…"_s,
+                                 u"6/8 正在发送第 3/4 个数据包…"_s,
+                                 u"7/8 正在发送第 4/4 个数据包…"_s, u"8/8 正在结束…"_s}))
+        << seen.join(u'|').toStdString();
+    EXPECT_EQ(bar->value(), 8);
+    EXPECT_EQ(Label("Label3")->text(), u"213字节数据发送成功"_s);
+    EXPECT_TRUE(Button("Button6")->isEnabled());
+    EXPECT_FALSE(Button("Button7")->isEnabled());
+}
+
+TEST_F(FormDownload, TheStopButtonEndsTheDownloadAsStopped) {
+    TRobotScript slow;
+    slow.DataAckDelay = std::chrono::milliseconds(20);
+    TPtyRobot robot(slow);
+    OpenOn(robot);
+    QString listing;
+    for (int i = 1; i <= 60; ++i)
+        listing += u"%1 REM \"MOTOR 100,100\"\n"_s.arg(i * 10);
+    // Stop once the second data packet is in.
+    QObject::connect(&Form.Session, &TDownloadSession::ProgressChanged, &Form,
+                     [this](const TTransferProgress& progress) {
+                         if (progress.PacketsDone == 6)
+                             Button("Button7")->click();
+                     });
+    EXPECT_EQ(DownloadListing(listing), 1);
+    robot.Finish();
+    const TTransferResult& end = Form.Session.LastResult();
+    EXPECT_EQ(end.Reason, TTransferReason::Stopped);
+    EXPECT_EQ(int(end.Progress.Stage), int(TTransferStage::Data));
+    EXPECT_GE(end.Progress.Packet, 2u);
+    EXPECT_LT(end.Progress.Packet, 6u);
+    EXPECT_FALSE(robot.Log().Completed);
+    EXPECT_EQ(Boxes.Texts, QStringList{u"1263字节数据发送失败"_s});
+    EXPECT_TRUE(Boxes.InformativeTexts.value(0).contains(u"被停止"_s));
+    EXPECT_TRUE(Button("Button6")->isEnabled());
+    EXPECT_FALSE(Button("Button7")->isEnabled());
+}
+
+TEST_F(FormDownload, NamesTheListingLinesItSkips) {
+    TPtyRobot robot;
+    OpenOn(robot);
+    EXPECT_EQ(DownloadListing(u"10 REM \"DEDEVAV\"\nFD 100\n20 REM \"REM 标号1\"\n"
+                              u"30 rem \"FD 100\"\n40 REM \"FD 100\"\n"_s),
+              0);
+    EXPECT_EQ(Label("Label4")->text(), u"第2、4行不是程序行，已跳过"_s);
 }
 
 TEST_F(FormDownload, RefusedDownloadsStartNothingAndLeaveNoFile) {
@@ -305,11 +389,106 @@ TEST_F(FormDownload, LeavingTheWindowStopsARunningDownload) {
         EXPECT_FALSE(Form.isVisible()) << c.Way;
         EXPECT_FALSE(Form.Downloading()) << c.Way;
         EXPECT_TRUE(Button("Button6")->isEnabled()) << c.Way;
+        EXPECT_FALSE(Button("Button7")->isEnabled()) << c.Way;
+        EXPECT_TRUE(Label("Label3")->text().isEmpty()) << c.Way;
         QTest::qWait(100);
         EXPECT_TRUE(finished.isEmpty()) << c.Way;
         EXPECT_TRUE(Boxes.Texts.isEmpty()) << c.Way << ": " << Boxes.Texts.join(u' ').toStdString();
         Form.Button2Click();
     }
+}
+
+// The port box with ports present, as a lister says they are.
+class FormDownloadPorts : public ::testing::Test {
+protected:
+    FormDownloadPorts() { TFormDownload::SetLastPort({}); }
+    ~FormDownloadPorts() override { TFormDownload::SetLastPort({}); }
+    static QComboBox* Box(TFormDownload& form) {
+        return form.findChild<QComboBox*>(u"ComboBox1"_s);
+    }
+    TMessageBoxCloser Boxes;
+};
+
+TEST_F(FormDownloadPorts, ListedAfterOneToEightAndAgainWheneverTheBoxOpens) {
+    QList<TSerialPortEntry> present = {{u"/dev/ttyS0"_s, u"串口"_s, false}};
+    int listings = 0;
+    TFormDownload form(nullptr, [&] {
+        ++listings;
+        return present;
+    });
+    QComboBox* box = Box(form);
+    ASSERT_EQ(box->count(), 9);
+    EXPECT_EQ(box->itemText(7), u"8"_s);
+    EXPECT_EQ(box->itemText(8), u"串口 (/dev/ttyS0)"_s);
+    EXPECT_EQ(box->currentText(), u"1"_s);
+
+    // An adapter plugged in while the window is open.
+    present << TSerialPortEntry{u"/dev/ttyUSB0"_s, u"USB 串口 CH340"_s, true};
+    const int before = listings;
+    box->showPopup();
+    box->hidePopup();
+    EXPECT_EQ(listings, before + 1);
+    ASSERT_EQ(box->count(), 10);
+    EXPECT_EQ(box->itemText(9), u"USB 串口 CH340 (/dev/ttyUSB0)"_s);
+    EXPECT_EQ(box->currentText(), u"1"_s);
+    box->setCurrentIndex(9);
+    EXPECT_EQ(form.ChosenPort(), u"/dev/ttyUSB0"_s);
+
+    // Unplugged again: the box keeps the port as a typed path.
+    present.removeLast();
+    box->showPopup();
+    box->hidePopup();
+    EXPECT_EQ(box->count(), 9);
+    EXPECT_EQ(box->currentText(), u"/dev/ttyUSB0"_s);
+    EXPECT_EQ(form.ChosenPort(), u"/dev/ttyUSB0"_s);
+}
+
+TEST_F(FormDownloadPorts, TheOneUsbAdapterIsChosenUnlessAPortWasOpenedBefore) {
+    TPtyRobot robot; // stands for the adapter, so opening it is real
+    const TSerialPortEntry adapter{robot.DevicePath(), u"USB 串口 CH340"_s, true};
+    const TSerialPortEntry other{u"/dev/ttyUSB7"_s, u"USB 串口"_s, true};
+    const TSerialPortEntry builtIn{u"/dev/ttyS0"_s, u"串口"_s, false};
+    const struct {
+        const char* Name;
+        QList<TSerialPortEntry> Present;
+        QString Last;
+        QString Shown;
+    } cases[] = {
+        {"one adapter", {builtIn, adapter}, {}, adapter.Label()},
+        {"two adapters", {adapter, other}, {}, u"1"_s},
+        {"no adapter", {builtIn}, {}, u"1"_s},
+        {"a port opened before", {adapter}, u"3"_s, u"3"_s},
+        {"a path opened before", {adapter}, u"/dev/ttyACM0"_s, u"/dev/ttyACM0"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFormDownload::SetLastPort(c.Last);
+        TFormDownload form(nullptr, [&] { return c.Present; });
+        EXPECT_EQ(Box(form)->currentText(), c.Shown);
+        if (c.Shown == adapter.Label()) {
+            form.Button1Click();
+            EXPECT_TRUE(form.Comm1->PortOpen());
+            EXPECT_EQ(TFormDownload::LastPort(), robot.DevicePath());
+            form.Button2Click();
+        }
+    }
+}
+
+TEST_F(FormDownloadPorts, TheLastPortOpenedIsChosenInTheNextRun) {
+    TPtyRobot robot;
+    {
+        TFormDownload form(nullptr, {});
+        Box(form)->setEditText(robot.DevicePath());
+        form.Button1Click();
+        form.Button2Click();
+        // A port that cannot be opened is not remembered.
+        Box(form)->setEditText(u"/dev/ttyNoSuchPort"_s);
+        EXPECT_THROW(form.Button1Click(), EDownloadError);
+    }
+    TFormDownload next(nullptr, {});
+    EXPECT_EQ(Box(next)->currentText(), robot.DevicePath());
+    next.Button1Click();
+    EXPECT_TRUE(next.Comm1->PortOpen());
 }
 
 TEST(FormDownloadLifetime, DestroyedWhileDownloadingStopsTheTransfer) {

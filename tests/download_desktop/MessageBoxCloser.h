@@ -14,12 +14,14 @@ public:
     ~TMessageBoxCloser() override { qApp->removeEventFilter(this); }
 
     QStringList Texts;
+    QStringList InformativeTexts;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Show) {
             if (auto* box = qobject_cast<QMessageBox*>(watched)) {
                 Texts.append(box->text());
+                InformativeTexts.append(box->informativeText());
                 QMetaObject::invokeMethod(
                     box, [box] { box->accept(); }, Qt::QueuedConnection);
             }

@@ -59,7 +59,9 @@ protected:
 
     QTemporaryDir Dir;
     TMessageBoxCloser Boxes;
-    TFormDownload Form;
+    // No port remembered from another test, and none present.
+    const bool Forgotten = (TFormDownload::SetLastPort({}), true);
+    TFormDownload Form{nullptr, {}};
 };
 
 TEST_F(PtyDownload, WorkedExampleListingOnTheWire) {
@@ -100,9 +102,12 @@ TEST_P(PtyTransferCase, EndsWithOneCompletion) {
     const Bytes image = TestImage(c.ImageSize);
     EXPECT_EQ(Download(image), c.Result);
     robot.Finish();
+    ExpectEnd(c, Form.Session.LastResult());
     const QString expected = QString::number(c.ImageSize) +
                              (c.Result == 0 ? u"字节数据发送成功"_s : u"字节数据发送失败"_s);
     EXPECT_EQ(Boxes.Texts, QStringList{expected});
+    // The reason, under the completion text, ends in its code's advice.
+    EXPECT_EQ(Boxes.InformativeTexts.value(0).isEmpty(), c.Result == 0);
     EXPECT_EQ(robot.Log().OpeningFrames, c.OpeningFrames);
     EXPECT_EQ(robot.Log().Acks, c.Acks);
     if (c.Result == 0) {
@@ -126,6 +131,7 @@ TEST_F(PtyDownload, ClosingThePortDuringTheTransferFailsIt) {
     });
     EXPECT_EQ(Download(TestImage(64 * 4)), 1);
     EXPECT_EQ(Boxes.Texts, QStringList{u"256字节数据发送失败"_s});
+    EXPECT_EQ(Form.Session.LastResult().Reason, TTransferReason::DeviceGone);
     EXPECT_FALSE(robot.Log().Completed);
 }
 
@@ -136,6 +142,8 @@ TEST_F(PtyDownload, AVanishedDeviceFailsTheDownloadOnceAndStopsNotifying) {
     OpenOn(robot);
     QSignalSpy events(Form.Comm1, &TCommControl::OnComm);
     EXPECT_EQ(Download(TestImage(100)), 1);
+    EXPECT_EQ(Form.Session.LastResult().Reason, TTransferReason::DeviceGone);
+    EXPECT_EQ(int(Form.Session.LastResult().Progress.Stage), int(TTransferStage::Data));
     // Spin the loop a while: a hung-up pty reads as an error forever, and
     // the layer must have stopped listening after the first one.
     const int afterFailure = events.size();

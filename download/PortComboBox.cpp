@@ -1,0 +1,6 @@
+#include "download/PortComboBox.h"
+
+void TPortComboBox::showPopup() {
+    emit AboutToShowPopup();
+    QComboBox::showPopup();
+}
