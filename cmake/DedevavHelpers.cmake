@@ -97,9 +97,12 @@ endfunction()
 # A GoogleTest executable. Core tests carry the label "core" so the sanitizer
 # builds can run exactly those, and are held to the core's no-Qt rule; desktop
 # tests run on the offscreen platform.
-#   dd_add_test(NAME <target> SOURCES ... LIBS ... [CORE])
+# SERIAL runs the test alone: for tests that keep time with a peer (a robot
+# emulator's replies, a sound server's recording), which a busy machine
+# would otherwise make late.
+#   dd_add_test(NAME <target> SOURCES ... LIBS ... [CORE] [SERIAL])
 function(dd_add_test)
-    cmake_parse_arguments(T "CORE" "NAME" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "CORE;SERIAL" "NAME" "SOURCES;LIBS" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
     dd_set_warnings(${T_NAME})
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
@@ -114,8 +117,12 @@ function(dd_add_test)
         set(labels desktop)
         set(env "QT_QPA_PLATFORM=offscreen")
     endif()
+    set(serial FALSE)
+    if(T_SERIAL)
+        set(serial TRUE)
+    endif()
     gtest_discover_tests(${T_NAME}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS "${labels}" ENVIRONMENT "${env}" TIMEOUT 300)
+        PROPERTIES LABELS "${labels}" ENVIRONMENT "${env}" TIMEOUT 300 RUN_SERIAL ${serial})
 endfunction()
