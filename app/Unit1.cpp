@@ -1,5 +1,8 @@
 #include "app/Unit1.h"
 
+#include "app/ListingLink.h"
+#include "app/ProblemsPanel.h"
+
 #include "app/Application.h"
 #include "app/frmAbout.h"
 #include "blocks/BlockCatalogue.h"
@@ -17,6 +20,8 @@
 #include <QDrag>
 #include <QMimeData>
 #include <QGuiApplication>
+#include <QDockWidget>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QCloseEvent>
@@ -106,14 +111,24 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     FlowChart1->SetImages({RenderSvg(u":/icons/robot_head.svg"_s, QSize(32, 31))});
     FlowChart1->SetOptions(fcoCanDrag | fcoCanSelect);
     FlowChart1->OnDblClick = Guarded([this](TCustomFlowChart*) { FlowChart1DblClick(); });
-    Memo1 = new QPlainTextEdit(Splitter1);
+    auto* listingColumn = new QWidget(Splitter1);
+    auto* listingLayout = new QVBoxLayout(listingColumn);
+    listingLayout->setContentsMargins(0, 0, 0, 0);
+    listingLayout->setSpacing(0);
+    ListingNote = new QLabel(listingColumn);
+    ListingNote->setObjectName(u"ListingNote"_s);
+    ListingNote->setStyleSheet(u"color: #606060; padding: 2px 4px;"_s);
+    ListingNote->setWordWrap(true);
+    listingLayout->addWidget(ListingNote);
+    Memo1 = new QPlainTextEdit(listingColumn);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    listingLayout->addWidget(Memo1, 1);
     Splitter1->addWidget(FlowChart1);
-    Splitter1->addWidget(Memo1);
+    Splitter1->addWidget(listingColumn);
     FlowChart1->setMinimumWidth(ChartMinWidth);
-    Memo1->setMinimumWidth(ListingMinWidth);
+    listingColumn->setMinimumWidth(ListingMinWidth);
     // A wider window widens the chart; the listing keeps its width.
     Splitter1->setStretchFactor(0, 1);
     Splitter1->setStretchFactor(1, 0);
@@ -125,6 +140,17 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     column->addLayout(row, 1);
     setCentralWidget(central);
     setMinimumSize(480, 360);
+
+    ProblemsDock = new QDockWidget(u"问题"_s, this);
+    ProblemsDock->setObjectName(u"ProblemsDock"_s);
+    ProblemsDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    ProblemsList = new TProblemsPanel(ProblemsDock);
+    ProblemsList->setMinimumHeight(60);
+    ProblemsDock->setWidget(ProblemsList);
+    addDockWidget(Qt::BottomDockWidgetArea, ProblemsDock);
+    ProblemsDock->hide();
+    connect(ProblemsList, &TProblemsPanel::ProblemChosen, this,
+            Guarded([this](TBlockId id) { SelectBlockById(id); }));
 
     connect(NavBar1, &TNavBar::ItemClicked, this,
             Guarded([this](int kind) { NavBar1ItemClick(kind); }));
@@ -184,6 +210,13 @@ void TForm1::FormCreate() {
     ChainOps->SetCaptionSource([this](int kind) { return NavBar1->ItemCaption(kind); });
     ChainOps->BuildInitialChain();
     DocumentOps = std::make_unique<TDocument>(*ChainOps, SimpleXML1, this, Memo1);
+    ListingOps = std::make_unique<TListingLink>(Memo1, ListingNote, *ChainOps);
+    FlowChart1->OnSelectionChanged = [this](TCustomFlowChart*) { ListingOps->ShowSelection(); };
+    // A new or opened chart has no problems of its own yet.
+    DocumentOps->Program().AddListener([this](const TProgramChange& change) {
+        if (change.Kind == TProgramChange::TKind::Reset)
+            ClearProblems();
+    });
     CreateEditActions();
     ChooseFile = [this](TFileDialog which) { return RunFileDialog(which); };
     AskQuestion = [this](const QString& question) {
@@ -193,12 +226,19 @@ void TForm1::FormCreate() {
     ShowWarning = [this](const QString& text) {
         QMessageBox::warning(this, ApplicationTitle(), text, QMessageBox::Ok);
     };
+    ConfirmErrors = [this](const QString& question) {
+        return QMessageBox::warning(this, ApplicationTitle(), question,
+                                    QMessageBox::Yes | QMessageBox::No,
+                                    QMessageBox::No) == QMessageBox::Yes;
+    };
 }
 
 void TForm1::FormDestroy() {
     // The chain's elements delete their objects from the canvas, so the
     // chain goes before the canvas does.
     Editor.reset();
+    FlowChart1->OnSelectionChanged = nullptr;
+    ListingOps.reset();
     DocumentOps.reset();
     ChainOps.reset();
 }
@@ -614,28 +654,78 @@ void TForm1::SpeedButton5Click() {
 }
 
 void TForm1::SpeedButton6Click() {
+    const QString listing = ListingForRun();
+    // A listing the check found errors in goes out only when the user says so.
+    if (ListingOps->State() == TListingLink::TState::Current && LastErrorCount > 0 &&
+        !ConfirmErrors(u"程序有%1个错误，仍然下载吗？"_s.arg(LastErrorCount)))
+        return;
     if (FormDownload == nullptr)
         FormDownload = new TFormDownload(this);
-    FormDownload->ShowWithListing(Memo1->toPlainText());
+    FormDownload->ShowWithListing(listing);
+}
+
+QString TForm1::ListingForRun() {
+    if (ListingOps->State() == TListingLink::TState::ChartChanged)
+        SpeedButton7Click();
+    return Memo1->toPlainText();
 }
 
 void TForm1::SpeedButton7Click() {
     const std::vector<TListingBlock> blocks = ListingBlocksOf(DocumentOps->Program());
     std::vector<std::string> lines;
+    std::vector<TBlockId> map;
     const auto show = [&] {
         QStringList text;
         for (const std::string& line : lines)
             text << GbkDecode(line);
-        Memo1->setPlainText(text.join(u'\n'));
+        ListingOps->ShowCompiled(text, map);
+        ShowProblems(CheckProgram(blocks, SimpleXML1));
     };
     try {
-        BuildListing(blocks, SimpleXML1, lines);
+        BuildListing(blocks, SimpleXML1, lines, map);
     } catch (...) {
         // The lines made before the error stay in the pane.
         show();
         throw;
     }
     show();
+}
+
+void TForm1::ShowProblems(const std::vector<TProblem>& problems) {
+    FlowChart1->ClearObjectMarks();
+    ProblemsList->ShowProblems(problems);
+    LastErrorCount = ErrorCount(problems);
+    // Errors first, so that a block with both carries the red mark.
+    for (const TProblemLevel level : {TProblemLevel::Warning, TProblemLevel::Error})
+        for (const TProblem& p : problems)
+            if (ProblemLevel(p.Code) == level)
+                if (const auto index = DocumentOps->Program().IndexOf(p.Id))
+                    FlowChart1->SetObjectMark(ChainOps->BlockObjectAt(*index),
+                                              level == TProblemLevel::Error ? TColor(0x0000E0)
+                                                                            : TColor(0x0090FF));
+    ProblemsDock->setVisible(!problems.empty());
+}
+
+void TForm1::ClearProblems() {
+    FlowChart1->ClearObjectMarks();
+    ProblemsList->Clear();
+    LastErrorCount = 0;
+    ProblemsDock->hide();
+}
+
+void TForm1::SelectBlockById(TBlockId id) {
+    if (const auto index = DocumentOps->Program().IndexOf(id)) {
+        ChainOps->SelectBlock(*index);
+        FlowChart1->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+std::optional<TBlockId> TForm1::BlockOfListingRow(int row) const {
+    return ListingOps->BlockOfRow(row);
+}
+
+void TForm1::SelectListingRow(int row) {
+    ListingOps->SelectRow(row);
 }
 
 void TForm1::SpeedButton8Click() {
@@ -653,7 +743,7 @@ void TForm1::SpeedButton9Click() {
 void TForm1::SpeedButton10Click() {
     const QString path = ChooseFile(TFileDialog::OpenDialog2);
     if (!path.isEmpty() && QFileInfo::exists(path))
-        Memo1->setPlainText(ReadListingFile(path).join(u'\n'));
+        ListingOps->ShowImported(ReadListingFile(path).join(u'\n'));
 }
 
 void TForm1::NavBar1ItemClick(int kind) {

@@ -9,6 +9,7 @@
 #include "chart/FlowChart.h"
 #include "chart/NavBar.h"
 #include "chart/ProgramChain.h"
+#include "codegen/ProgramCheck.h"
 #include "xml/SimpleXML.h"
 
 #include <QKeySequence>
@@ -18,8 +19,12 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class QAction;
+class QDockWidget;
+class QLabel;
 class QMimeData;
 class QPlainTextEdit;
 class QSplitter;
@@ -30,6 +35,8 @@ class TBlockEditor;
 class TDocument;
 class TFormAbout;
 class TFormDownload;
+class TListingLink;
+class TProblemsPanel;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -84,6 +91,29 @@ public:
     TFlowChart* FlowChart1 = nullptr;
     QSplitter* Splitter1 = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
+    // The quiet line above the listing: the chart or the pane changed since
+    // the last compile.
+    QLabel* ListingNote = nullptr;
+    // What the last compile's check found, under the chart.
+    QDockWidget* ProblemsDock = nullptr;
+    TProblemsPanel* ProblemsList = nullptr;
+    TListingLink* Listing() const { return ListingOps.get(); }
+
+    // The block that made listing row `row` (0-based) in the last compile,
+    // while the pane still shows it for the chart as it is.
+    std::optional<TBlockId> BlockOfListingRow(int row) const;
+    // Highlights that row and selects its block on the chart, scrolling both
+    // into view, as a click on the line does.
+    void SelectListingRow(int row);
+    // The listing a download or a run takes: the pane, compiled afresh first
+    // when the chart changed since the last compile and the pane was not
+    // edited by hand.
+    QString ListingForRun();
+    // Errors the check found in the last compile.
+    std::size_t CompileErrorCount() const { return LastErrorCount; }
+    // Download's question before sending a listing with errors; tests put
+    // their own in. True to send.
+    std::function<bool(const QString& question)> ConfirmErrors;
 
     // The record scratch document; the document operations own the file,
     // snapshot and comparison documents.
@@ -178,6 +208,11 @@ private:
     std::unique_ptr<TProgramChain> ChainOps;
     std::unique_ptr<TDocument> DocumentOps;
     std::unique_ptr<TBlockEditor> Editor;
+    std::unique_ptr<TListingLink> ListingOps;
+    std::size_t LastErrorCount = 0;
+    void ShowProblems(const std::vector<TProblem>& problems);
+    void ClearProblems();
+    void SelectBlockById(TBlockId id);
     TBlockDialogs Dialogs;
     // What the listing pane is given when the window grows; the user's own
     // choice once the splitter has been dragged.

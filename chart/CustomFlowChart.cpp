@@ -141,7 +141,9 @@ void TCustomFlowChart::RemoveObject(TFcObject* object) {
     if (object->SelectedValue) {
         std::erase(SelectedObjects, object);
         object->SelectedValue = false;
+        SelectionChanged();
     }
+    Marks.erase(object);
     const std::vector<TFcConnection*> connections = object->ConnectionList;
     for (TFcConnection* c : connections)
         RemoveConnection(c);
@@ -229,10 +231,50 @@ void TCustomFlowChart::ClearSelection() {
         Deselect(SelectedObjects.back());
 }
 
+void TCustomFlowChart::SelectionChanged() {
+    if (SelectionNoticeQueued || Destroying)
+        return;
+    SelectionNoticeQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            SelectionNoticeQueued = false;
+            if (OnSelectionChanged)
+                OnSelectionChanged(this);
+        },
+        Qt::QueuedConnection);
+}
+
+void TCustomFlowChart::SetObjectMark(TFcObject* object, TColor color) {
+    if (object == nullptr || object->Chart() != this)
+        return;
+    Marks[object] = color;
+    ObjectChanged(object);
+}
+
+void TCustomFlowChart::ClearObjectMark(TFcObject* object) {
+    if (object != nullptr && Marks.erase(object) > 0)
+        ObjectChanged(object);
+}
+
+void TCustomFlowChart::ClearObjectMarks() {
+    for (const auto& [object, color] : Marks)
+        ObjectChanged(const_cast<TFcObject*>(object));
+    Marks.clear();
+}
+
+std::optional<TColor> TCustomFlowChart::ObjectMark(const TFcObject* object) const {
+    const auto found = Marks.find(object);
+    if (found == Marks.end())
+        return std::nullopt;
+    return found->second;
+}
+
 void TCustomFlowChart::Deselect(TFcItem* item) {
     if (!item->SelectedValue)
         return;
     item->SelectedValue = false;
+    SelectionChanged();
     if (item->IsObject()) {
         auto* object = static_cast<TFcObject*>(item);
         std::erase(SelectedObjects, object);
@@ -255,6 +297,7 @@ void TCustomFlowChart::Offer(TFcItem* item) {
     if (!(OptionsValue & fcoMultiSelect))
         ClearSelection();
     item->SelectedValue = true;
+    SelectionChanged();
     if (item->IsObject()) {
         auto* object = static_cast<TFcObject*>(item);
         SelectedObjects.push_back(object);
@@ -539,6 +582,17 @@ void TCustomFlowChart::PaintContent(QPainter& painter, const TFcRect& area) cons
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(QRect(b.Left - 2, b.Top - 2, b.Width + 4, b.Height + 4));
     }
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    for (const auto& [o, color] : Marks) {
+        // Inside the block's top right corner, clear of the selection marks.
+        const TFcRect r = o->BoundsRect();
+        if (!r.Intersects(area) || !o->VisibleValue)
+            continue;
+        painter.setPen(QPen(Qt::white, 1));
+        painter.setBrush(FcToQColor(color));
+        painter.drawEllipse(QRectF(r.Right - 13.5, r.Top + 3.5, 10, 10));
+    }
+    painter.setRenderHint(QPainter::Antialiasing, false);
     for (const TFcObject* o : SelectedObjects) {
         if (!o->BoundsRect().Inflated(ObjectRepaintMargin).Intersects(area))
             continue;
@@ -746,6 +800,7 @@ void TCustomFlowChart::SelectObjects(const std::vector<TFcObject*>& objects) {
             continue;
         object->SelectedValue = true;
         SelectedObjects.push_back(object);
+        SelectionChanged();
         ObjectChanged(object);
     }
 }

@@ -31,6 +31,8 @@ class QDropEvent;
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 class QPainter;
@@ -111,6 +113,9 @@ public:
     QString ToolTipAt(TFcPoint p) const;
 
     TFcAllowEvent OnSelection;
+    // The selection changed; called once the event that changed it is done,
+    // once however many items it took or dropped.
+    TNotifyEvent OnSelectionChanged;
     TNotifyEvent OnDblClick;
     // A left press with Shift held, on the item under the mouse (or none).
     std::function<void(TCustomFlowChart* sender, TFcItem* item)> OnShiftClick;
@@ -126,6 +131,13 @@ public:
                        TFcObject*& target)>
         OnDragOver;
     std::function<void(TCustomFlowChart* sender, const QMimeData* data, TFcPoint p)> OnDrop;
+
+    // A small round mark at an object's top right corner, in color: what a
+    // check found on a block. An object has one mark at most.
+    void SetObjectMark(TFcObject* object, TColor color);
+    void ClearObjectMark(TFcObject* object);
+    void ClearObjectMarks();
+    std::optional<TColor> ObjectMark(const TFcObject* object) const;
 
     // The object drawn as a drop's target while a drag is over the chart.
     TFcObject* DropTarget() const { return DropTargetObject; }
@@ -164,6 +176,7 @@ private:
     void FlushExtent();
 
     void ClearSelection();
+    void SelectionChanged();
     void Deselect(TFcItem* item);
     void Offer(TFcItem* item);
 
@@ -185,6 +198,9 @@ private:
     QPoint PressPos;
     TFcObject* DropTargetObject = nullptr;
     bool DragOver(QDropEvent* event);
+
+    std::unordered_map<const TFcObject*, TColor> Marks;
+    bool SelectionNoticeQueued = false;
 
     int UpdateCounter = 0;
     bool RepaintPending = false;

@@ -181,7 +181,9 @@ TEST_F(MainWindowTest, Layout) {
     EXPECT_EQ(form.NavBar1->x(), 0);
     EXPECT_EQ(form.FlowChart1->width(), 282);
     EXPECT_EQ(form.Splitter1->handleWidth(), 5);
-    EXPECT_EQ(form.Memo1->geometry().left(), form.FlowChart1->geometry().right() + 1 + 5);
+    // The listing column (the quiet note above the pane, then the pane) follows the splitter.
+    EXPECT_EQ(form.Memo1->parentWidget()->geometry().left(), form.FlowChart1->geometry().right() + 1 + 5);
+    EXPECT_EQ(form.Memo1->x(), 0);
 }
 
 TEST_F(MainWindowTest, EveryToolbarButtonNamesItsCommandWhenHovered) {
