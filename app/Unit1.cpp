@@ -703,7 +703,13 @@ void TForm1::ShowProblems(const std::vector<TProblem>& problems) {
                     FlowChart1->SetObjectMark(ChainOps->BlockObjectAt(*index),
                                               level == TProblemLevel::Error ? TColor(0x0000E0)
                                                                             : TColor(0x0090FF));
-    ProblemsDock->setVisible(!problems.empty());
+    if (!problems.empty() && ProblemsDock->isHidden()) {
+        ProblemsDock->show();
+        // A few rows' height; the chart keeps the rest.
+        resizeDocks({ProblemsDock}, {110}, Qt::Vertical);
+    } else if (problems.empty()) {
+        ProblemsDock->hide();
+    }
 }
 
 void TForm1::ClearProblems() {

@@ -590,7 +590,7 @@ void TCustomFlowChart::PaintContent(QPainter& painter, const TFcRect& area) cons
             continue;
         painter.setPen(QPen(Qt::white, 1));
         painter.setBrush(FcToQColor(color));
-        painter.drawEllipse(QRectF(r.Right - 13.5, r.Top + 3.5, 10, 10));
+        painter.drawEllipse(QRectF(r.Right - 11.5, r.Top + 2.5, 9, 9));
     }
     painter.setRenderHint(QPainter::Antialiasing, false);
     for (const TFcObject* o : SelectedObjects) {
