@@ -94,7 +94,9 @@ int main(int argc, char* argv[]) {
     form1.FormAbout = formAbout;
 
     form1.show();
-    if (!chartArgument.isEmpty()) {
+    // Work a program that ended without saving left behind comes first; a
+    // chart named on the command line is opened when none was restored.
+    if (!form1.OfferRecoveries() && !chartArgument.isEmpty()) {
         try {
             form1.OpenChart(chartArgument);
         } catch (const std::exception& e) {

@@ -9,6 +9,7 @@
 #include "blocks/dialogs/frmVOICEX.h"
 #include "blocks/editing/BlockEditor.h"
 #include "codegen/BuildListing.h"
+#include "document/Autosave.h"
 #include "document/BlockClipboard.h"
 #include "document/ListingFile.h"
 #include "document/TDocument.h"
@@ -23,6 +24,8 @@
 #include <QDockWidget>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
+#include <QLocale>
 #include <QMenuBar>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -211,6 +214,7 @@ void TForm1::FormCreate() {
     ChainOps->BuildInitialChain();
     DocumentOps = std::make_unique<TDocument>(*ChainOps, SimpleXML1, this, Memo1);
     ListingOps = std::make_unique<TListingLink>(Memo1, ListingNote, *ChainOps);
+    AutosaveOps = std::make_unique<TAutosave>(*DocumentOps, TAutosave::RecoveryFolder());
     FlowChart1->OnSelectionChanged = [this](TCustomFlowChart*) { ListingOps->ShowSelection(); };
     // A new or opened chart has no problems of its own yet.
     DocumentOps->Program().AddListener([this](const TProgramChange& change) {
@@ -226,6 +230,22 @@ void TForm1::FormCreate() {
     ShowWarning = [this](const QString& text) {
         QMessageBox::warning(this, ApplicationTitle(), text, QMessageBox::Ok);
     };
+    AskRecovery = [this](const TRecovery& recovery) {
+        QMessageBox box(QMessageBox::Question, ApplicationTitle(), u"恢复未保存的流程图？"_s,
+                        QMessageBox::NoButton, this);
+        const QString name = recovery.OriginalName.isEmpty()
+                                 ? u"一个没有保存过的流程图"_s
+                                 : u"“%1”"_s.arg(QDir::toNativeSeparators(recovery.OriginalName));
+        box.setInformativeText(u"程序上次没有正常结束。%1 有未保存的修改，自动保存于 %2。"_s.arg(
+            name, QLocale().toString(recovery.Saved, QLocale::ShortFormat)));
+        QPushButton* restore = box.addButton(u"恢复"_s, QMessageBox::AcceptRole);
+        QPushButton* discard = box.addButton(u"丢弃"_s, QMessageBox::DestructiveRole);
+        QPushButton* later = box.addButton(u"以后再说"_s, QMessageBox::RejectRole);
+        box.setDefaultButton(restore);
+        box.setEscapeButton(later);
+        box.exec();
+        return box.clickedButton() == restore ? 0 : box.clickedButton() == discard ? 1 : 2;
+    };
     ConfirmErrors = [this](const QString& question) {
         return QMessageBox::warning(this, ApplicationTitle(), question,
                                     QMessageBox::Yes | QMessageBox::No,
@@ -238,6 +258,10 @@ void TForm1::FormDestroy() {
     // chain goes before the canvas does.
     Editor.reset();
     FlowChart1->OnSelectionChanged = nullptr;
+    // Ending as it should: nothing to recover.
+    if (AutosaveOps)
+        AutosaveOps->Discard();
+    AutosaveOps.reset();
     ListingOps.reset();
     DocumentOps.reset();
     ChainOps.reset();
@@ -647,6 +671,28 @@ void TForm1::closeEvent(QCloseEvent* event) {
         return;
     }
     event->accept();
+    AutosaveOps->Discard();
+}
+
+bool TForm1::OfferRecoveries() {
+    std::vector<TRecovery> recoveries = TAutosave::Orphans(TAutosave::RecoveryFolder());
+    for (auto it = recoveries.rbegin(); it != recoveries.rend(); ++it) {
+        switch (AskRecovery(*it)) {
+        case 0:
+            DocumentOps->RestoreRecovered(it->ChartPath, it->OriginalName);
+            FlowChart1->verticalScrollBar()->setValue(0);
+            // This window's own recovery holds it from now on.
+            AutosaveOps->SaveNow();
+            TAutosave::Remove(*it);
+            return true;
+        case 1:
+            TAutosave::Remove(*it);
+            break;
+        default:
+            break;
+        }
+    }
+    return false;
 }
 
 void TForm1::SpeedButton5Click() {

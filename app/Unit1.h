@@ -35,6 +35,8 @@ class TBlockEditor;
 class TDocument;
 class TFormAbout;
 class TFormDownload;
+class TAutosave;
+struct TRecovery;
 class TListingLink;
 class TProblemsPanel;
 
@@ -109,6 +111,15 @@ public:
     // when the chart changed since the last compile and the pane was not
     // edited by hand.
     QString ListingForRun();
+    // The autosave of this window's chart (a recovery file while it is
+    // modified).
+    TAutosave* Autosave() const { return AutosaveOps.get(); }
+    // Offers the recoveries that programs which ended without saving left
+    // behind, newest first, until one is restored; true when one was.
+    bool OfferRecoveries();
+    // Asks about one recovery: 0 restore, 1 discard, 2 keep it for later.
+    // Tests put their own in.
+    std::function<int(const TRecovery& recovery)> AskRecovery;
     // Errors the check found in the last compile.
     std::size_t CompileErrorCount() const { return LastErrorCount; }
     // Download's question before sending a listing with errors; tests put
@@ -209,6 +220,7 @@ private:
     std::unique_ptr<TDocument> DocumentOps;
     std::unique_ptr<TBlockEditor> Editor;
     std::unique_ptr<TListingLink> ListingOps;
+    std::unique_ptr<TAutosave> AutosaveOps;
     std::size_t LastErrorCount = 0;
     void ShowProblems(const std::vector<TProblem>& problems);
     void ClearProblems();

@@ -135,7 +135,7 @@ bool TDocument::IsModified() {
     // prints otherwise. The same record text prints the same; only texts
     // that differ are printed and compared, never the whole file.
     const std::vector<TProgramBlock>& blocks = Model.AllBlocks();
-    if (blocks.size() != SnapshotRecords.size())
+    if (Restored || blocks.size() != SnapshotRecords.size())
         return true;
     for (std::size_t i = 0; i < blocks.size(); ++i)
         if (blocks[i].Record != SnapshotRecords[i] &&
@@ -150,13 +150,27 @@ std::string TDocument::RecordFileText(const std::string& record) {
 }
 
 void TDocument::TakeSnapshot() {
+    Restored = false;
     SnapshotRecords = RecordTexts();
+    ShowModified();
+    if (OnSnapshot)
+        OnSnapshot();
+}
+
+std::string TDocument::FileText() {
+    BuildFileTree(SimpleXML2);
+    return SimpleXML2.WriteText();
+}
+
+void TDocument::RestoreRecovered(const QString& recoveryPath, const QString& originalName) {
+    LoadDocument(recoveryPath);
+    SetDocumentName(originalName);
+    Restored = true;
     ShowModified();
 }
 
 void TDocument::SaveDocument(const QString& path) {
-    BuildFileTree(SimpleXML2);
-    const std::string text = SimpleXML2.WriteText();
+    const std::string text = FileText();
     // Replaced only once the new content is on disk: a failed save leaves
     // the old file, the name and the snapshot as they were.
     WriteUserFile(path, QByteArrayView(text.data(), qsizetype(text.size())), ChartFileWhat());

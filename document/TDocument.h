@@ -67,6 +67,14 @@ public:
     // empty when it was.
     QString LoadDocument(const QString& path);
     void NewDocument();
+    // The bytes a save would write now.
+    std::string FileText();
+    // Opens the chart saved in recoveryPath (an autosave) as the chart named
+    // originalName (empty for one never saved), modified until it is saved:
+    // what the user had before the program ended without saving.
+    void RestoreRecovered(const QString& recoveryPath, const QString& originalName);
+    // Called after each New, Save and Open: the chart is its file again.
+    std::function<void()> OnSnapshot;
 
     // The question the save-changes prompt asks before New and Open, or none
     // when the command may go on without asking.
@@ -88,6 +96,8 @@ private:
     QWidget* Window;
     QPlainTextEdit* Pane;
     QString Name;
+    // A restored chart differs from its file until it is saved.
+    bool Restored = false;
 };
 
 // The caption for a document path: the application title alone, or the title,

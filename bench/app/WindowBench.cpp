@@ -6,6 +6,7 @@
 #include "app/ListingLink.h"
 #include "app/ProblemsPanel.h"
 #include "app/Unit1.h"
+#include "document/Autosave.h"
 #include "blocks/BlockCatalogue.h"
 #include "document/TDocument.h"
 #include "xml/SimpleXML.h"
@@ -105,6 +106,18 @@ void BM_SelectListingLine(benchmark::State& state) {
     }
 }
 
+// The autosave of a modified chart, as the timer makes it: the window waits
+// for it.
+void BM_AutosaveNow(benchmark::State& state) {
+    qputenv("DEDEVAV_RECOVERY_DIR", QByteArray("/tmp/dedevav-bench-recovery"));
+    TBenchWindow bench(int(state.range(0)));
+    bench.Form.Document()->RemoveBlocks(0, 1, u"删除"_s);
+    for (auto _ : state)
+        bench.Form.Autosave()->SaveNow();
+    bench.Form.Autosave()->Discard();
+}
+
+BENCHMARK(BM_AutosaveNow)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompileInTheWindow)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SelectBlock)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SelectListingLine)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);

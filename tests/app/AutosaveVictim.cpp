@@ -1,0 +1,68 @@
+// The recovery test's victim: the main window with a chart being edited and
+// autosaved, until it is killed. The recovery folder comes from
+// DEDEVAV_RECOVERY_DIR.
+//   autosave_victim --once ORIGINAL EXPECTED
+//       opens ORIGINAL, edits it, waits for the timer's autosave, writes the
+//       bytes a save would write to EXPECTED, prints "saved" and waits
+//   autosave_victim --loop
+//       edits and autosaves without pause; prints "ready" after the first
+
+#include "app/Unit1.h"
+#include "blocks/BlockCatalogue.h"
+#include "document/Autosave.h"
+#include "document/TDocument.h"
+
+#include <QApplication>
+#include <QFile>
+
+#include <cstdio>
+
+namespace {
+
+TProgramBlock NewBlock(TSimpleXML& scratch, int kind) {
+    return {0, kind, BuildDefaultRecord(scratch, kind)};
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    const QStringList args = QApplication::arguments();
+    TForm1 form;
+    TSimpleXML scratch;
+    TDocument& doc = *form.Document();
+    if (args.size() == 4 && args[1] == QStringLiteral("--once")) {
+        form.OpenChart(args[2]);
+        doc.InsertBlocks(1, {NewBlock(scratch, 5), NewBlock(scratch, 20)}, QStringLiteral("插入"));
+        doc.RemoveBlocks(0, 1, QStringLiteral("删除"));
+        QObject::connect(form.Autosave(), &TAutosave::Saved, [&] {
+            const std::string text = doc.FileText();
+            QFile expected(args[3]);
+            if (!expected.open(QIODevice::WriteOnly))
+                std::exit(3);
+            expected.write(text.data(), qsizetype(text.size()));
+            expected.close();
+            std::fputs("saved\n", stdout);
+            std::fflush(stdout);
+        });
+        form.Autosave()->SetInterval(50);
+        return application.exec();
+    }
+    if (args.size() == 2 && args[1] == QStringLiteral("--loop")) {
+        for (int i = 0;; ++i) {
+            // The chart grows and shrinks, so writes differ in length.
+            if (i % 40 < 20)
+                doc.InsertBlocks(0, {NewBlock(scratch, 1 + i % 6), NewBlock(scratch, 9)},
+                                 QStringLiteral("插入"));
+            else
+                doc.RemoveBlocks(0, 2, QStringLiteral("删除"));
+            form.Autosave()->SaveNow();
+            if (i == 0) {
+                std::fputs("ready\n", stdout);
+                std::fflush(stdout);
+            }
+        }
+    }
+    return 2;
+}

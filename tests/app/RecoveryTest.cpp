@@ -1,0 +1,122 @@
+// Autosave and recovery for real: the window's program is killed with
+// SIGKILL after an autosave and started again, and killed at random moments
+// while it autosaves.
+
+#include "app/Unit1.h"
+#include "document/Autosave.h"
+#include "document/TDocument.h"
+#include "xml/SimpleXML.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <random>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray Bytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QProcess* StartVictim(const QString& folder, const QStringList& args, QObject* parent) {
+    auto* victim = new QProcess(parent);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"DEDEVAV_RECOVERY_DIR"_s, folder);
+    victim->setProcessEnvironment(env);
+    victim->start(QStringLiteral(DD_AUTOSAVE_VICTIM), args);
+    return victim;
+}
+
+void Kill(QProcess* victim) {
+    ::kill(pid_t(victim->processId()), SIGKILL);
+    ASSERT_TRUE(victim->waitForFinished(30000));
+}
+
+TEST(Recovery, AKilledWindowsChartIsOfferedAndRestoredAsItWas) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(u"recovery"_s);
+    const QString original = QStringLiteral(DD_SOURCE_DIR "/docs/examples/square.rer");
+    const QString chart = dir.filePath(u"square.rer"_s);
+    ASSERT_TRUE(QFile::copy(original, chart));
+    // Older than any autosave that follows.
+    QFile(chart).setFileTime(QDateTime::currentDateTime().addSecs(-60),
+                             QFileDevice::FileModificationTime);
+    const QString expected = dir.filePath(u"expected.rer"_s);
+    QObject owner;
+    QProcess* victim = StartVictim(folder, {u"--once"_s, chart, expected}, &owner);
+    ASSERT_TRUE(victim->waitForReadyRead(30000));
+    EXPECT_EQ(victim->readLine().trimmed(), "saved");
+    qputenv("DEDEVAV_RECOVERY_DIR", folder.toLocal8Bit());
+    EXPECT_TRUE(TAutosave::Orphans(folder).empty()) << "a running window's recovery is its own";
+    Kill(victim);
+
+    TForm1 form;
+    std::vector<QString> asked;
+    form.AskRecovery = [&](const TRecovery& r) {
+        asked.push_back(r.OriginalName);
+        return 0;
+    };
+    ASSERT_TRUE(form.OfferRecoveries());
+    EXPECT_EQ(asked, std::vector<QString>{chart});
+    EXPECT_EQ(form.DocumentName(), chart);
+    EXPECT_TRUE(form.Document()->IsModified());
+    EXPECT_TRUE(form.isWindowModified());
+    const QString saved = dir.filePath(u"saved.rer"_s);
+    form.Document()->SaveDocument(saved);
+    EXPECT_EQ(Bytes(saved), Bytes(expected));
+    EXPECT_FALSE(form.Document()->IsModified());
+    // Restored and saved: nothing is left to offer.
+    EXPECT_TRUE(TAutosave::Orphans(folder).empty());
+    EXPECT_TRUE(QDir(folder).entryList({u"*.rer"_s}, QDir::Files).isEmpty());
+}
+
+TEST(Recovery, KilledAtRandomTheRecoveryIsAWholeChartOrAbsent) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(u"recovery"_s);
+    std::mt19937 random(20261212);
+    std::uniform_int_distribution<int> delay(0, 40);
+    int whole = 0;
+    QObject owner;
+    for (int i = 0; i < 50; ++i) {
+        QProcess* victim = StartVictim(folder, {u"--loop"_s}, &owner);
+        ASSERT_TRUE(victim->waitForReadyRead(30000));
+        QThread::msleep(delay(random));
+        Kill(victim);
+        for (const QString& name : QDir(folder).entryList({u"*.rer"_s}, QDir::Files)) {
+            const QByteArray bytes = Bytes(QDir(folder).filePath(name));
+            TSimpleXML doc;
+            ASSERT_NO_THROW(doc.ReadText(std::string(bytes.constData(), size_t(bytes.size()))))
+                << "kill " << i;
+            ASSERT_TRUE(doc.HadRootElement()) << "kill " << i;
+            ASSERT_FALSE(doc.InputEndedInside()) << "kill " << i << ": " << bytes.size() << " bytes";
+            ++whole;
+        }
+        // What the dead program left is offered once, then gone.
+        for (const TRecovery& r : TAutosave::Orphans(folder))
+            TAutosave::Remove(r);
+        EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty())
+            << "kill " << i;
+        delete victim;
+    }
+    EXPECT_GT(whole, 40);
+    std::printf("%d of 50 kills left a whole chart to recover\n", whole);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
