@@ -237,7 +237,7 @@ void TForm1::FormCreate() {
                                  ? u"一个没有保存过的流程图"_s
                                  : u"“%1”"_s.arg(QDir::toNativeSeparators(recovery.OriginalName));
         box.setInformativeText(u"程序上次没有正常结束。%1 有未保存的修改，自动保存于 %2。"_s.arg(
-            name, QLocale().toString(recovery.Saved, QLocale::ShortFormat)));
+            name, recovery.Saved.toString(u"yyyy-MM-dd HH:mm"_s)));
         QPushButton* restore = box.addButton(u"恢复"_s, QMessageBox::AcceptRole);
         QPushButton* discard = box.addButton(u"丢弃"_s, QMessageBox::DestructiveRole);
         QPushButton* later = box.addButton(u"以后再说"_s, QMessageBox::RejectRole);
