@@ -93,6 +93,7 @@ int main(int argc, char* argv[]) {
     form1.FormDownload = formDownload;
     form1.FormAbout = formAbout;
 
+    form1.RestoreWindowState();
     form1.show();
     // Work a program that ended without saving left behind comes first; a
     // chart named on the command line is opened when none was restored.

@@ -2,6 +2,7 @@
 
 #include "app/ListingLink.h"
 #include "app/ProblemsPanel.h"
+#include "app/RecentFiles.h"
 
 #include "app/Application.h"
 #include "app/frmAbout.h"
@@ -37,6 +38,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QSettings>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QSvgRenderer>
@@ -207,6 +209,10 @@ void TForm1::FitSplitter() {
 
 void TForm1::FormCreate() {
     QDir::setCurrent(QCoreApplication::applicationDirPath());
+    const QString settingsFile = qEnvironmentVariable("DEDEVAV_SETTINGS_FILE");
+    SettingsStore = settingsFile.isEmpty()
+                        ? std::make_unique<QSettings>(u"dedevav"_s, u"dedevav-flow"_s)
+                        : std::make_unique<QSettings>(settingsFile, QSettings::IniFormat);
     setWindowTitle(ApplicationTitle());
     Memo1->clear();
     ChainOps = std::make_unique<TProgramChain>(FlowChart1, &SimpleXML1);
@@ -412,6 +418,8 @@ void TForm1::CreateMenus() {
     file->addAction(NewAction(u"保存"_s, QKeySequence::Save, &TForm1::SpeedButton3Click, window));
     file->addAction(NewAction(u"另存为…"_s, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
                               &TForm1::SpeedButton4Click, window));
+    RecentMenu = file->addMenu(u"最近打开"_s);
+    connect(RecentMenu, &QMenu::aboutToShow, this, [this] { FillRecentMenu(); });
     file->addSeparator();
     file->addAction(NewAction(u"导入清单…"_s, {}, &TForm1::SpeedButton10Click, window));
     file->addAction(NewAction(u"导出清单…"_s, {}, &TForm1::SpeedButton9Click, window));
@@ -565,23 +573,24 @@ QString TForm1::RunFileDialog(TFileDialog which) {
     // The current folder is the program's own, where the phrase file lives;
     // the user's files belong in the documents folder, and after that in the
     // folder the user last chose.
-    if (FileFolder.isEmpty()) {
-        FileFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        if (FileFolder.isEmpty() || !QFileInfo(FileFolder).isDir())
-            FileFolder = QDir::homePath();
+    QString& folder = chart ? FileFolder : ListingFolder;
+    if (folder.isEmpty())
+        folder = chart ? ListingFolder : FileFolder;
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (folder.isEmpty() || !QFileInfo(folder).isDir())
+            folder = QDir::homePath();
     }
-    QFileDialog dialog(this, QString(), FileFolder,
+    QFileDialog dialog(this, QString(), folder,
                        chart ? u"流程图文件(*.rer)"_s : u"DEDEVAV文件文本格式(*.txt)"_s);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (save)
         dialog.setDefaultSuffix(chart ? u"rer"_s : u"txt"_s);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-        FileFolder = dialog.directory().absolutePath();
-        return QString();
-    }
-    const QString chosen = dialog.selectedFiles().constFirst();
-    FileFolder = QFileInfo(chosen).absolutePath();
+    const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+    const QString chosen = accepted ? dialog.selectedFiles().constFirst() : QString();
+    folder = accepted ? QFileInfo(chosen).absolutePath() : dialog.directory().absolutePath();
+    Settings().setValue(chart ? u"folders/chart"_s : u"folders/listing"_s, folder);
     return chosen;
 }
 
@@ -617,6 +626,7 @@ void TForm1::SaveTo(const QString& path) {
         return;
     }
     DocumentOps->SaveDocument(target);
+    TRecentFiles(Settings()).Add(target);
 }
 
 void TForm1::SpeedButton1Click() {
@@ -639,6 +649,7 @@ void TForm1::OpenChart(const QString& path) {
         throw EFileError(
             u"“%1”不是流程图文件：只能打开以 .rer 结尾的文件。"_s.arg(shown).toStdString());
     const QString damage = DocumentOps->LoadDocument(path);
+    TRecentFiles(Settings()).Add(path);
     // The new chart starts at its top, where 开始 is.
     FlowChart1->verticalScrollBar()->setValue(0);
     FlowChart1->horizontalScrollBar()->setValue(0);
@@ -672,6 +683,53 @@ void TForm1::closeEvent(QCloseEvent* event) {
     }
     event->accept();
     AutosaveOps->Discard();
+    SaveWindowState();
+}
+
+void TForm1::SaveWindowState() {
+    Settings().setValue(u"window/geometry"_s, saveGeometry());
+    Settings().setValue(u"window/state"_s, saveState());
+    Settings().setValue(u"window/listingWidth"_s, ListingWidth);
+    Settings().sync();
+}
+
+void TForm1::RestoreWindowState() {
+    QSettings& settings = Settings();
+    if (settings.contains(u"window/geometry"_s))
+        restoreGeometry(settings.value(u"window/geometry"_s).toByteArray());
+    if (settings.contains(u"window/state"_s))
+        restoreState(settings.value(u"window/state"_s).toByteArray());
+    if (settings.contains(u"window/listingWidth"_s)) {
+        ListingWidth = std::max(ListingMinWidth, settings.value(u"window/listingWidth"_s).toInt());
+        FitSplitter();
+    }
+    FileFolder = settings.value(u"folders/chart"_s).toString();
+    ListingFolder = settings.value(u"folders/listing"_s).toString();
+}
+
+void TForm1::FillRecentMenu() {
+    RecentMenu->clear();
+    const QStringList files = TRecentFiles(Settings()).Files();
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QString path = files[i];
+        QAction* action = RecentMenu->addAction(
+            u"&%1 %2"_s.arg(i + 1).arg(QDir::toNativeSeparators(path)));
+        connect(action, &QAction::triggered, this, Guarded([this, path] { OpenRecent(path); }));
+    }
+    if (files.isEmpty())
+        RecentMenu->addAction(u"（没有）"_s)->setEnabled(false);
+}
+
+void TForm1::OpenRecent(const QString& path) {
+    if (!QFileInfo(path).isFile()) {
+        TRecentFiles(Settings()).Remove(path);
+        if (ShowWarning)
+            ShowWarning(u"找不到流程图文件“%1”，已把它从最近打开的文件中去掉。"_s.arg(
+                QDir::toNativeSeparators(path)));
+        return;
+    }
+    if (AskToSave())
+        OpenChart(path);
 }
 
 bool TForm1::OfferRecoveries() {

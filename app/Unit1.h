@@ -27,6 +27,8 @@ class QDockWidget;
 class QLabel;
 class QMimeData;
 class QPlainTextEdit;
+class QMenu;
+class QSettings;
 class QSplitter;
 class QToolButton;
 class QWidget;
@@ -111,6 +113,18 @@ public:
     // when the chart changed since the last compile and the pane was not
     // edited by hand.
     QString ListingForRun();
+    // What the window remembers between runs: the charts used last, the
+    // folder of each file dialog, its size and place and the splitter. The
+    // program's settings unless DEDEVAV_SETTINGS_FILE names an ini file.
+    QSettings& Settings() const { return *SettingsStore; }
+    // Puts the window where it was last time (start-up calls it).
+    void RestoreWindowState();
+    void SaveWindowState();
+    // The 文件 menu's 最近打开, filled each time it opens.
+    QMenu* RecentMenu = nullptr;
+    // Opens a chart from 最近打开; one that is gone is taken off the list.
+    void OpenRecent(const QString& path);
+
     // The autosave of this window's chart (a recovery file while it is
     // modified).
     TAutosave* Autosave() const { return AutosaveOps.get(); }
@@ -231,4 +245,8 @@ private:
     int ListingWidth = 300;
     // Where the next file dialog starts; empty before the first one.
     QString FileFolder;
+    // The folder of the listing dialogs; FileFolder is the charts'.
+    QString ListingFolder;
+    std::unique_ptr<QSettings> SettingsStore;
+    void FillRecentMenu();
 };
