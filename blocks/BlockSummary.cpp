@@ -152,7 +152,12 @@ TBlockSummary BlockSummary(const TRecordValues& v) {
     case PORTIN:
         return s.Say(Letter(v, "var")).Say(" = PIN").Say(Letter(v, "port", 3)).Done();
     case Servo:
-        return s.Say(Number(v, "data1"))
+        // The speed first: a summary too long for a line breaks after its
+        // colon, leaving the five positions together.
+        return s.Say("速度")
+            .Say(Number(v, "speed"))
+            .Say(": ")
+            .Say(Number(v, "data1"))
             .Say(",")
             .Say(Number(v, "data2"))
             .Say(",")
@@ -161,8 +166,6 @@ TBlockSummary BlockSummary(const TRecordValues& v) {
             .Say(Number(v, "data4"))
             .Say(",")
             .Say(Number(v, "data5"))
-            .Say(" 速度")
-            .Say(Number(v, "speed"))
             .Done();
     case DIN:
         return s.Say(Letter(v, "var"))

@@ -86,8 +86,8 @@ const TSummaryCase Cases[] = {
     {18, "<port>3</port><data>255</data>", "PORTD 全高"},
     {19, "<data1>9</data1><data2>9</data2><data3>9</data3><data4>9</data4><data5>9</data5>"
          "<speed>1</speed>",
-     "9,9,9,9,9 速度1"},
-    {19, "<data1>0</data1><data2>18</data2>", "0,18,-1,-1,-1 速度-1"},
+     "速度1: 9,9,9,9,9"},
+    {19, "<data1>0</data1><data2>18</data2>", "速度-1: 0,18,-1,-1,-1"},
     {20, "<command>A=A+1</command>", ""},
     {21, "<var>0</var><index>0</index>", "A = PC0"},
     {21, "<var>1</var><index>5</index>", "B = MIC"},
