@@ -222,13 +222,23 @@ void TProgramChain::ShowSummaryOn(TChainPanel* panel, const QString& summary) {
     TFcObject* object = panel->ChartObject;
     int strip = 0;
     if (!summary.isEmpty()) {
-        // The text's own width, less the column the raised edge takes.
-        const int width = FcInnerRect(object->Bounds(), object->OutlineWidth()).Width() - 1;
-        const QFont font = TCustomFlowChart::DetailFont(*object);
-        const int lines = FcLinesNeeded(summary, font, width, MaxSummaryLines);
-        // A little air below the lines, so they do not touch the edge.
-        constexpr int Air = 3;
-        strip = FcLinesHeight(summary, font, lines) + Air;
+        // Blocks share their size and font, and a chart repeats its
+        // summaries, so measuring is done once per text.
+        if (const auto known = StripHeights.find(summary); known != StripHeights.end()) {
+            strip = known->second;
+        } else {
+            // The text's own width, less the column the raised edge takes.
+            const int width = FcInnerRect(object->Bounds(), object->OutlineWidth()).Width() - 1;
+            const QFont font = TCustomFlowChart::DetailFont(*object);
+            const int lines = FcLinesNeeded(summary, font, width, MaxSummaryLines);
+            // A little air below the lines, so they do not touch the edge.
+            constexpr int Air = 3;
+            strip = FcLinesHeight(summary, font, lines) + Air;
+            constexpr std::size_t MaxKnown = 4096;
+            if (StripHeights.size() >= MaxKnown)
+                StripHeights.clear();
+            StripHeights.emplace(summary, strip);
+        }
     }
     object->SetDetail(summary);
     object->SetDetailHeight(uint16_t(strip));

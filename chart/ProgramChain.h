@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct TBlockKind;
@@ -244,6 +245,8 @@ private:
     TPhraseSource PhraseSource;
     std::unique_ptr<TSimpleXML> ValueScratch;
     bool ExplainedValue = false;
+    // Detail strip heights of the summaries measured so far.
+    std::unordered_map<QString, int> StripHeights;
     std::unique_ptr<TProgram> OwnProgram;
     TProgram* Model = nullptr;
     int ListenerHandle = 0;
