@@ -52,6 +52,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+const QString ExplainedSetting = u"chart/explained"_s;
+
+// The user's own settings of the program, under the user's configuration.
+QSettings UserSettings() {
+    return QSettings(u"DEDEVAV"_s, u"dedevav-flow"_s);
+}
+
 QPixmap RenderSvg(const QString& path, QSize size) {
     QPixmap pixmap(size);
     pixmap.fill(Qt::transparent);
@@ -437,6 +444,17 @@ void TForm1::CreateMenus() {
                                  window));
     program->addAction(NewAction(u"下载…"_s, QKeySequence(Qt::Key_F5), &TForm1::SpeedButton6Click,
                                  window));
+    program->addSeparator();
+    // The chain's explained look (parameters under the captions, loop bodies
+    // indented), on unless the user turned it off.
+    ExplainAction = program->addAction(u"显示参数和循环缩进"_s);
+    ExplainAction->setCheckable(true);
+    ExplainAction->setChecked(UserSettings().value(ExplainedSetting, true).toBool());
+    ChainOps->SetExplained(ExplainAction->isChecked());
+    connect(ExplainAction, &QAction::toggled, this, [this](bool on) {
+        ChainOps->SetExplained(on);
+        UserSettings().setValue(ExplainedSetting, on);
+    });
     QMenu* help = menuBar()->addMenu(u"帮助(&H)"_s);
     help->addAction(NewAction(u"关于…"_s, {}, &TForm1::SpeedButton8Click, window));
 }

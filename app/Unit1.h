@@ -74,6 +74,9 @@ public:
     QAction* MoveUpAction = nullptr;
     QAction* MoveDownAction = nullptr;
     QAction* EditAction = nullptr;
+    // 程序 > 显示参数和循环缩进: the chain's explained look, checkable and
+    // remembered in the user's settings.
+    QAction* ExplainAction = nullptr;
 
     void UndoEdit();
     void RedoEdit();

@@ -21,6 +21,11 @@ public:
 
     TChainElementKind ElementKind() const { return KindValue; }
 
+    // The loop depth the chain draws the element at: the loops open around
+    // it (a loop's head and tail stand outside their body). Always 0 unless
+    // the chain shows the explained look.
+    int Depth = 0;
+
 protected:
     explicit TChainElement(TChainElementKind kind) : KindValue(kind) {}
 

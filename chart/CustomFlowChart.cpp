@@ -16,6 +16,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -336,8 +337,11 @@ TFcItem* TCustomFlowChart::ItemAt(TFcPoint p) const {
             continue;
         // Tested in the band's coordinates.
         const TFcPoint q{p.X, p.Y - Bands[size_t(it->Band)]};
-        if (it->Rect.Inflated(LineHitTolerance).Contains(q) &&
-            FcSegmentHit(it->Item->First, it->Item->Last, q, LineHitTolerance))
+        if (!it->Rect.Inflated(LineHitTolerance).Contains(q))
+            continue;
+        const TFcConnection& line = *it->Item;
+        if (line.StyleValue == FcLineElbow ? FcElbowHit(line.First, line.Last, q, LineHitTolerance)
+                                           : FcSegmentHit(line.First, line.Last, q, LineHitTolerance))
             return it->Item.get();
     }
     const auto& objects = ObjectStore.Entries();
@@ -570,9 +574,18 @@ void TCustomFlowChart::PaintContent(QPainter& painter, const TFcRect& area) cons
     painter.setPen(QPen(Qt::black, 0));
     for (const auto& e : ConnectionStore.Entries()) {
         const int32_t dy = Bands[size_t(e.Band)];
-        if (e.Rect.Lowered(dy).Intersects(area))
-            painter.drawLine(QPoint(e.Item->First.X, e.Item->First.Y + dy),
-                             QPoint(e.Item->Last.X, e.Item->Last.Y + dy));
+        if (!e.Rect.Lowered(dy).Intersects(area))
+            continue;
+        const TFcConnection& line = *e.Item;
+        if (line.StyleValue == FcLineElbow && line.First.X != line.Last.X) {
+            const std::array<TFcPoint, 4> c = FcElbowPoints(line.First, line.Last);
+            const QPoint corners[] = {{c[0].X, c[0].Y + dy}, {c[1].X, c[1].Y + dy},
+                                      {c[2].X, c[2].Y + dy}, {c[3].X, c[3].Y + dy}};
+            painter.drawPolyline(corners, 4);
+        } else {
+            painter.drawLine(QPoint(line.First.X, line.First.Y + dy),
+                             QPoint(line.Last.X, line.Last.Y + dy));
+        }
     }
     if (DropTargetObject && DropTargetObject->BoundsRect().Inflated(ObjectRepaintMargin).Intersects(area)) {
         // Where a dragged block would land: a frame the colour of a selection
@@ -633,33 +646,62 @@ void TCustomFlowChart::PaintObject(QPainter& painter, const TFcObject& o) const 
     }
 
     const TFcRect inner = FcInnerRect(b, ow);
+    const TFcRect upper = CaptionArea(o);
     const int index = o.ImageIndexValue;
     if (index >= 0 && index < ImageList.size()) {
         const QPixmap& picture = ImageList[index];
-        if (auto at = FcPicturePlace(inner, picture.width(), picture.height(), o.ImageHAlignValue,
+        if (auto at = FcPicturePlace(upper, picture.width(), picture.height(), o.ImageHAlignValue,
                                      o.ImageVAlignValue))
             painter.drawPixmap(at->X, at->Y, picture);
     }
-    if (!o.Text().isEmpty() && !inner.IsEmpty()) {
-        const TFcTextFit fit = FitObjectText(o);
+    const auto paintText = [&painter, &o](const TFcTextFit& fit, const TFcRect& clip) {
         painter.save();
-        painter.setClipRect(FcToQRect(inner), Qt::IntersectClip);
+        painter.setClipRect(FcToQRect(clip), Qt::IntersectClip);
         painter.setFont(fit.Font);
         painter.setPen(FcToQColor(o.Font().Color));
         for (qsizetype i = 0; i < fit.Lines.size(); ++i)
             painter.drawText(fit.Origins[i], fit.Lines[i]);
         painter.restore();
-    }
+    };
+    if (!o.Text().isEmpty() && !upper.IsEmpty())
+        paintText(FitObjectText(o), upper);
+    if (!o.DetailValue.isEmpty() && o.DetailHeightValue > 0 && !inner.IsEmpty())
+        paintText(FitObjectDetail(o), {inner.Left, upper.Bottom, inner.Right, inner.Bottom});
 }
 
-TFcTextFit TCustomFlowChart::FitObjectText(const TFcObject& o) {
-    const TFcRect inner = FcInnerRect(o.Bounds(), o.OutlineWidthValue);
-    QRect box = FcToQRect(inner);
+TFcRect TCustomFlowChart::CaptionArea(const TFcObject& o) {
+    TFcRect area = FcInnerRect(o.Bounds(), o.OutlineWidthValue);
+    area.Bottom = std::max(area.Top, area.Bottom - int32_t(o.DetailHeightValue));
+    return area;
+}
+
+QRect TCustomFlowChart::TextBox(const TFcObject& o, const TFcRect& area) {
+    QRect box = FcToQRect(area);
     // The inner rows and columns of a raised edge belong to the edge.
     if (o.ShapeValue == 1 && o.EdgeKindValue != 0)
         box.adjust(1, 1, 0, 0);
-    return FcFitText(o.Text(), o.Font().ToQFont(), box,
+    return box;
+}
+
+TFcTextFit TCustomFlowChart::FitObjectText(const TFcObject& o) {
+    return FcFitText(o.Text(), o.Font().ToQFont(), TextBox(o, CaptionArea(o)),
                      TextAlignment(o.TextHAlignValue, o.TextVAlignValue));
+}
+
+QFont TCustomFlowChart::DetailFont(const TFcObject& o) {
+    QFont font = o.Font().ToQFont();
+    font.setPixelSize(FcDetailPixelSize);
+    font.setBold(false);
+    return font;
+}
+
+TFcTextFit TCustomFlowChart::FitObjectDetail(const TFcObject& o) {
+    const TFcRect inner = FcInnerRect(o.Bounds(), o.OutlineWidthValue);
+    const TFcRect strip{inner.Left, CaptionArea(o).Bottom, inner.Right, inner.Bottom};
+    QRect box = TextBox(o, strip);
+    // The strip has no edge row above it: only the left column goes.
+    box.setTop(strip.Top);
+    return FcFitText(o.DetailValue, DetailFont(o), box, Qt::AlignHCenter | Qt::AlignVCenter);
 }
 
 QString TCustomFlowChart::ToolTipAt(TFcPoint p) const {
@@ -667,7 +709,12 @@ QString TCustomFlowChart::ToolTipAt(TFcPoint p) const {
     if (item == nullptr || !item->IsObject())
         return QString();
     const auto* object = static_cast<const TFcObject*>(item);
-    return FitObjectText(*object).Elided ? object->Text() : QString();
+    const bool detailCut = !object->Detail().isEmpty() && object->DetailHeight() > 0 &&
+                           FitObjectDetail(*object).Elided;
+    if (!FitObjectText(*object).Elided && !detailCut)
+        return QString();
+    return object->Detail().isEmpty() ? object->Text()
+                                      : object->Text() + u'\n' + object->Detail();
 }
 
 bool TCustomFlowChart::viewportEvent(QEvent* event) {

@@ -107,9 +107,14 @@ public:
 
     // Paints the part of the content that lies in area (content coordinates).
     void PaintContent(QPainter& painter, const TFcRect& area) const;
-    // How the object's text is set in its box (FcFitText).
+    // How the object's text is set in its box (FcFitText), above the detail
+    // strip if it has one.
     static TFcTextFit FitObjectText(const TFcObject& object);
-    // The whole text of the object at p when its box shows it cut; else empty.
+    // How its detail text is set in the strip: FcDetailPixelSize, not bold.
+    static TFcTextFit FitObjectDetail(const TFcObject& object);
+    static QFont DetailFont(const TFcObject& object);
+    // The whole text (and detail) of the object at p when its box shows
+    // either cut; else empty.
     QString ToolTipAt(TFcPoint p) const;
 
     TFcAllowEvent OnSelection;
@@ -181,6 +186,9 @@ private:
     void Offer(TFcItem* item);
 
     void PaintObject(QPainter& painter, const TFcObject& object) const;
+    // The inner area less the detail strip: where the text and picture go.
+    static TFcRect CaptionArea(const TFcObject& object);
+    static QRect TextBox(const TFcObject& object, const TFcRect& area);
     // Where a line's entry lies on the canvas.
     void PlaceConnection(TFcConnection* connection);
 

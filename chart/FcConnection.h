@@ -1,8 +1,10 @@
 #pragma once
 
-// A straight line between a numbered connection point of one object and one
-// of another. Its ends follow the objects whenever their bounds change. A
-// line between two objects of one band lies in that band and moves with it.
+// A line between a numbered connection point of one object and one of
+// another: straight, or an elbow (FcElbowPoints) that joins ends in two
+// columns with square corners. Its ends follow the objects whenever their
+// bounds change. A line between two objects of one band lies in that band
+// and moves with it.
 
 #include "chart/FcItem.h"
 
@@ -11,6 +13,10 @@
 #include <memory>
 
 class TFcObject;
+
+// Connection styles.
+inline constexpr uint8_t FcLineStraight = 0;
+inline constexpr uint8_t FcLineElbow = 1;
 
 struct TFcConnectionArrow {
     // 0: no arrowhead; the program never draws any.

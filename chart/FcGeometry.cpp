@@ -124,6 +124,19 @@ TFcRect FcSegmentBounds(TFcPoint a, TFcPoint b) {
     return {std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X) + 1, std::max(a.Y, b.Y) + 1};
 }
 
+std::array<TFcPoint, 4> FcElbowPoints(TFcPoint a, TFcPoint b) {
+    const int32_t middle = a.Y + (b.Y - a.Y) / 2;
+    return {a, TFcPoint{a.X, middle}, TFcPoint{b.X, middle}, b};
+}
+
+bool FcElbowHit(TFcPoint a, TFcPoint b, TFcPoint p, int tolerance) {
+    const std::array<TFcPoint, 4> corners = FcElbowPoints(a, b);
+    for (size_t i = 0; i + 1 < corners.size(); ++i)
+        if (FcSegmentHit(corners[i], corners[i + 1], p, tolerance))
+            return true;
+    return false;
+}
+
 std::array<TFcPoint, 8> FcSelectionMarkCentres(const TFcBounds& b) {
     const int32_t l = b.Left, t = b.Top, r = b.Left + b.Width - 1, bt = b.Top + b.Height - 1;
     const int32_t mx = b.Left + b.Width / 2, my = b.Top + b.Height / 2;

@@ -81,6 +81,13 @@ bool FcSegmentHit(TFcPoint a, TFcPoint b, TFcPoint p, int tolerance);
 // Bounding box of the pixels of the segment a-b.
 TFcRect FcSegmentBounds(TFcPoint a, TFcPoint b);
 
+// An elbow line from a to b: down (or up) from a to half way, across, and on
+// to b, so that two ends in different columns join with square corners. Its
+// four corner points in order; with a and b in one column it is the straight
+// segment. Its pixels lie within FcSegmentBounds(a, b).
+std::array<TFcPoint, 4> FcElbowPoints(TFcPoint a, TFcPoint b);
+bool FcElbowHit(TFcPoint a, TFcPoint b, TFcPoint p, int tolerance);
+
 inline constexpr int FcMarkSize = 5;
 
 // Centres of the eight selection marks, clockwise from the top-left corner.

@@ -4,6 +4,10 @@
 // picture from the canvas image list, and two owner fields (TagCode,
 // DataText) that the canvas never interprets. Objects may hold a group of
 // other objects in Attached; membership moves nothing by itself.
+//
+// A detail text, when there is one, is set in smaller type in a strip at the
+// bottom of the box; the text and the picture keep the part above it, as if
+// the box ended where the strip begins.
 
 #include "chart/FcItem.h"
 
@@ -62,6 +66,11 @@ public:
     void SetImageVAlign(uint8_t v) { Assign(ImageVAlignValue, v); }
     bool Visible() const { return VisibleValue; }
     void SetVisible(bool v) { Assign(VisibleValue, v); }
+    const QString& Detail() const { return DetailValue; }
+    void SetDetail(const QString& v) { Assign(DetailValue, v); }
+    // Rows of the box, above its bottom edge, that the detail text takes.
+    uint16_t DetailHeight() const { return DetailHeightValue; }
+    void SetDetailHeight(uint16_t v) { Assign(DetailHeightValue, v); }
 
     // The owner's fields: never drawn, never interpreted. DataText holds bytes.
     int32_t TagCode = 0;
@@ -113,6 +122,8 @@ private:
     uint8_t ImageHAlignValue = 0;
     uint8_t ImageVAlignValue = 0;
     bool VisibleValue = true;
+    uint16_t DetailHeightValue = 0;
+    QString DetailValue;
 
     std::vector<TFcConnection*> ConnectionList;
     std::vector<TFcObject*> AttachedList;

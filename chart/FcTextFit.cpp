@@ -135,3 +135,26 @@ TFcTextFit FcFitText(const QString& text, const QFont& font, const QRect& box,
     }
     return fit;
 }
+
+int FcLinesNeeded(const QString& text, const QFont& font, int width, int maxLines) {
+    if (text.isEmpty() || maxLines < 1)
+        return 0;
+    // Most texts fit on one line; measuring that is cheap.
+    if (QFontMetricsF(font).horizontalAdvance(text) <= width)
+        return 1;
+    QString flat = text;
+    flat.replace(u'\n', u' ').replace(u'\r', u' ');
+    const TWrapped wrapped = Wrap(flat, font, width, maxLines);
+    return int(std::max<qsizetype>(1, wrapped.Starts.size()));
+}
+
+int FcLinesHeight(const QString& text, const QFont& font, int lines) {
+    if (lines < 1)
+        return 0;
+    QString flat = text;
+    flat.replace(u'\n', u' ').replace(u'\r', u' ');
+    // As FcFitText spaces them: by the ink of the text and of "国A".
+    const QRectF ink = QFontMetricsF(font).tightBoundingRect(flat + u"国A"_s);
+    const int inkHeight = int(std::ceil(-ink.top())) + int(std::ceil(ink.bottom()));
+    return lines * inkHeight + (lines - 1) * LineGap;
+}

@@ -15,6 +15,8 @@
 #include <QString>
 
 inline constexpr int FcMinTextPixelSize = 11;
+// The smaller type of an object's detail text.
+inline constexpr int FcDetailPixelSize = 12;
 
 struct TFcTextFit {
     QFont Font;
@@ -26,3 +28,8 @@ struct TFcTextFit {
 
 TFcTextFit FcFitText(const QString& text, const QFont& font, const QRect& box,
                      Qt::Alignment alignment);
+
+// How many lines (at most maxLines) text takes in the font's own size when
+// broken to width, and the height FcFitText gives that many lines of it.
+int FcLinesNeeded(const QString& text, const QFont& font, int width, int maxLines);
+int FcLinesHeight(const QString& text, const QFont& font, int lines);

@@ -1,7 +1,10 @@
 #include "chart/ProgramChain.h"
 
 #include "blocks/BlockCatalogue.h"
+#include "blocks/BlockSummary.h"
 #include "chart/EndPanel.h"
+#include "chart/FcTextFit.h"
+#include "chart/FcConnection.h"
 #include "chart/FlowChart.h"
 #include "chart/NormalSpot.h"
 #include "chart/SeqPanel.h"
@@ -101,6 +104,9 @@ void TProgramChain::ProgramChanged(const TProgramChange& change) {
         DropFromRuns(from, taken.size());
         for (auto& element : taken)
             FreeElement(std::move(element));
+        UpdateDepths(from, from);
+        // The spot before the gap now draws its lower line to another block.
+        RedrawSpotLines(from - 1);
         RelayoutFrom(from);
         break;
     }
@@ -125,7 +131,14 @@ void TProgramChain::ProgramChanged(const TProgramChange& change) {
         Chain.insert(Chain.begin() + std::ptrdiff_t(to), std::make_move_iterator(moving.begin()),
                      std::make_move_iterator(moving.end()));
         AddToRuns(to, moving.size());
-        RelayoutFrom(std::min(from, to));
+        const std::size_t first = std::min(from, to);
+        // The spot the blocks left now draws its lower line to what followed
+        // them; moved up, it lies below the place they went to.
+        if (ExplainedValue && to < from)
+            MarkRunChanged(from - 1 + moving.size());
+        UpdateDepths(first, std::max(from, to) + moving.size());
+        RedrawSpotLines(first - 1);
+        RelayoutFrom(first);
         break;
     }
     case TProgramChange::TKind::Reset:
@@ -141,6 +154,8 @@ void TProgramChain::InsertElements(std::size_t first, std::size_t count) {
     Chain.insert(Chain.begin() + std::ptrdiff_t(at), std::make_move_iterator(made.begin()),
                  std::make_move_iterator(made.end()));
     AddToRuns(at, 2 * count);
+    UpdateDepths(at, at + 2 * count);
+    RedrawSpotLines(at - 1);
     RelayoutFrom(at);
 }
 
@@ -164,15 +179,36 @@ std::vector<std::unique_ptr<TChainElement>> TProgramChain::MakeElements(std::siz
 }
 
 void TProgramChain::ShowBlock(TChainPanel* panel, const TProgramBlock& block) {
-    panel->ChartObject->DataText = block.Record;
+    TFcObject* object = panel->ChartObject;
+    object->DataText = block.Record;
     const TBlockKind* kind = FindBlockKind(block.Kind);
-    if (kind && !kind->ChartPrefix.empty())
-        ShowValueOn(panel, *kind, ValueOf(block));
+    if (!kind)
+        return;
+    const bool prefixed = !kind->ChartPrefix.empty();
+    // Without the explained look only the kinds with a prefix read their
+    // record, as they always did.
+    if (!ExplainedValue && !prefixed) {
+        if (object->DetailHeight() != 0 || !object->Detail().isEmpty()) {
+            ShowSummaryOn(panel, QString());
+            object->SetHeight(32);
+            panel->Height = 32;
+        }
+        return;
+    }
+    const TShownValues shown = ReadShown(block, ExplainedValue);
+    ShowSummaryOn(panel, shown.Summary);
+    if (prefixed) {
+        ShowValueOn(panel, *kind, shown.Value);
+    } else {
+        const int height = 32 + object->DetailHeight();
+        object->SetHeight(uint16_t(height));
+        panel->Height = height;
+    }
 }
 
 void TProgramChain::ShowValueOn(TChainPanel* panel, const TBlockKind& kind, const QString& value) {
     TFcObject* object = panel->ChartObject;
-    const int height = value.isEmpty() ? 32 : 40;
+    const int height = (value.isEmpty() ? 32 : 40) + object->DetailHeight();
     object->SetHeight(uint16_t(height));
     panel->Height = height;
     if (value.isEmpty())
@@ -182,20 +218,193 @@ void TProgramChain::ShowValueOn(TChainPanel* panel, const TBlockKind& kind, cons
             QString::fromUtf8(kind.ChartPrefix.data(), qsizetype(kind.ChartPrefix.size())) + value);
 }
 
-QString TProgramChain::ValueOf(const TProgramBlock& block) const {
+void TProgramChain::ShowSummaryOn(TChainPanel* panel, const QString& summary) {
+    TFcObject* object = panel->ChartObject;
+    int strip = 0;
+    if (!summary.isEmpty()) {
+        // Blocks share their size and font, and a chart repeats its
+        // summaries, so measuring is done once per text.
+        if (const auto known = StripHeights.find(summary); known != StripHeights.end()) {
+            strip = known->second;
+        } else {
+            // The text's own width, less the column the raised edge takes.
+            const int width = FcInnerRect(object->Bounds(), object->OutlineWidth()).Width() - 1;
+            const QFont font = TCustomFlowChart::DetailFont(*object);
+            const int lines = FcLinesNeeded(summary, font, width, MaxSummaryLines);
+            // A little air below the lines, so they do not touch the edge.
+            constexpr int Air = 3;
+            strip = FcLinesHeight(summary, font, lines) + Air;
+            constexpr std::size_t MaxKnown = 4096;
+            if (StripHeights.size() >= MaxKnown)
+                StripHeights.clear();
+            StripHeights.emplace(summary, strip);
+        }
+    }
+    object->SetDetail(summary);
+    object->SetDetailHeight(uint16_t(strip));
+}
+
+TProgramChain::TShownValues TProgramChain::ReadShown(const TProgramBlock& block,
+                                                     bool summary) const {
+    const TBlockKind* kind = FindBlockKind(block.Kind);
+    if (!kind || !kind->HasRecord())
+        return {};
     try {
         ValueScratch->ReadText(block.Record);
     } catch (const ESimpleXMLError&) {
-        return QString(); // a record that does not read shows its caption
+        return {}; // a record that does not read shows its caption
     }
-    const TLoadedBlock values = ReadBlockValues(*ValueScratch->RootElem(), block.Kind);
-    if (block.Kind != KindNumber(TKindId::VOICEX))
-        return GbkDecode(values.ChartValue);
-    if (values.PhraseIndex < 0)
-        return QString();
-    const QStringList phrases = PhraseSource ? PhraseSource() : QStringList{};
-    return values.PhraseIndex < phrases.size() ? phrases.at(values.PhraseIndex)
-                                               : QString::number(values.PhraseIndex);
+    const TSimpleXMLElemClassic& root = *ValueScratch->RootElem();
+    TShownValues shown;
+    if (summary) {
+        for (const TSummaryPart& part : BlockSummary(ReadRecordValues(root, block.Kind)))
+            shown.Summary += part.Typed ? GbkDecode(part.Text)
+                                        : QString::fromUtf8(part.Text.data(),
+                                                            qsizetype(part.Text.size()));
+    }
+    if (kind->ChartPrefix.empty())
+        return shown;
+    const TLoadedBlock values = ReadBlockValues(root, block.Kind);
+    if (block.Kind != KindNumber(TKindId::VOICEX)) {
+        shown.Value = GbkDecode(values.ChartValue);
+    } else if (values.PhraseIndex >= 0) {
+        const QStringList phrases = PhraseSource ? PhraseSource() : QStringList{};
+        shown.Value = values.PhraseIndex < phrases.size() ? phrases.at(values.PhraseIndex)
+                                                          : QString::number(values.PhraseIndex);
+    }
+    return shown;
+}
+
+QString TProgramChain::ValueOf(const TProgramBlock& block) const {
+    return ReadShown(block, false).Value;
+}
+
+QString TProgramChain::SummaryOf(const TProgramBlock& block) const {
+    return ReadShown(block, true).Summary;
+}
+
+void TProgramChain::SetExplained(bool on) {
+    if (on == ExplainedValue)
+        return;
+    TChartUpdate update(Chart);
+    ExplainedValue = on;
+    if (Chain.size() < 3)
+        return;
+    for (std::size_t i = 0; i < Model->Count(); ++i)
+        ShowBlock(static_cast<TChainPanel*>(Chain[BlockElementIndex(i)].get()), Model->At(i));
+    if (on) {
+        UpdateDepths(1, Chain.size());
+    } else {
+        // Every element back in the one column, every spot's lines straight
+        // down its middle again.
+        for (std::size_t i = 0; i < Chain.size(); ++i) {
+            Chain[i]->Depth = 0;
+            if (TNormalSpot* spot = AsSpot(Chain[i].get()))
+                PlaceSpotLines(i, spot);
+        }
+    }
+    for (TRun& run : Runs)
+        run.Changed = true;
+    Relayout();
+}
+
+int TProgramChain::OpenLoopsAfter(std::size_t chainIndex) const {
+    const TChainElement* e = Chain[chainIndex].get();
+    if (e->ElementKind() == TChainElementKind::Seq &&
+        static_cast<const TChainPanel*>(e)->ChartObject->TagCode == TagCodeOf(TKindId::FORBegin))
+        return e->Depth + 1;
+    // A tail stands at the depth after it, like a spot; start and end at 0.
+    return e->Depth;
+}
+
+void TProgramChain::UpdateDepths(std::size_t from, std::size_t until) {
+    if (!ExplainedValue || Chain.size() < 3 || Runs.empty())
+        return;
+    from = std::max<std::size_t>(from, 1);
+    int open = OpenLoopsAfter(from - 1);
+    auto [r, start] = RunOf(from);
+    bool previousMoved = false;
+    for (std::size_t i = from; i < Chain.size(); ++i) {
+        while (r + 1 < Runs.size() && i >= start + Runs[r].Count) {
+            start += Runs[r].Count;
+            ++r;
+        }
+        TChainElement* e = Chain[i].get();
+        int depth = open;
+        if (e->ElementKind() == TChainElementKind::Seq) {
+            const int32_t tag = static_cast<const TChainPanel*>(e)->ChartObject->TagCode;
+            if (tag == TagCodeOf(TKindId::FORBegin)) {
+                ++open;
+            } else if (tag == TagCodeOf(TKindId::FOREnd)) {
+                open = std::max(0, open - 1);
+                depth = open;
+            }
+        } else if (e->ElementKind() != TChainElementKind::Spot) {
+            depth = 0;
+        }
+        const bool moved = depth != e->Depth;
+        e->Depth = depth;
+        if (moved || previousMoved) {
+            Runs[r].Changed = true;
+            // The spot before it, the last of the run above, draws its lower
+            // line to it.
+            if (moved && i == start && r > 0)
+                Runs[r - 1].Changed = true;
+        }
+        // A spot keeps its depth: everything below it keeps theirs.
+        if (i >= until && !moved && e->ElementKind() == TChainElementKind::Spot)
+            break;
+        previousMoved = moved;
+    }
+}
+
+int32_t TProgramChain::ColumnLeft(const TChainElement* element) const {
+    return ExplainedValue ? ChainLeft + IndentStep * element->Depth : ElementLeft(element);
+}
+
+void TProgramChain::PlaceAt(std::size_t i, int32_t top) {
+    TChainElement* element = Chain[i].get();
+    if (!ExplainedValue) {
+        PlaceElement(element, ElementLeft(element), top);
+        return;
+    }
+    // The element's own Left stays the chain's column; only its objects
+    // are indented.
+    const int32_t left = ColumnLeft(element);
+    if (TChainPanel* panel = AsPanel(element)) {
+        TFcObject* object = panel->ChartObject;
+        object->SetBounds(left, top, object->Width(), object->Height());
+    } else if (TNormalSpot* spot = AsSpot(element)) {
+        spot->Cell->SetBounds(left, top, spot->Cell->Width(), spot->Cell->Height());
+        spot->CenterMarker();
+        PlaceSpotLines(i, spot);
+    }
+}
+
+void TProgramChain::RedrawSpotLines(std::size_t chainIndex) {
+    if (TNormalSpot* spot = AsSpot(At(int(chainIndex))); spot && ExplainedValue)
+        PlaceSpotLines(chainIndex, spot);
+}
+
+void TProgramChain::PlaceSpotLines(std::size_t i, TNormalSpot* spot) {
+    // The upper line starts at the bottom middle of the element above, the
+    // lower one ends at the top middle of the element below; where either
+    // stands in another column than the marker, the line turns half way.
+    const TFcObject* cell = spot->Cell;
+    const int32_t half = cell->Width() / 2;
+    const int32_t middle = cell->Left() + half;
+    int32_t above = middle;
+    int32_t below = middle;
+    if (ExplainedValue && i > 0 && i + 1 < Chain.size()) {
+        above = ColumnLeft(Chain[i - 1].get()) + half;
+        below = ColumnLeft(Chain[i + 1].get()) + half;
+    }
+    spot->TopAnchor->SetBounds(above, cell->Top() - 1, 0, 0);
+    spot->BottomAnchor->SetBounds(below, cell->Top() + cell->Height(), 0, 0);
+    spot->TopAnchor->Connections().front()->SetStyle(above == middle ? FcLineStraight
+                                                                     : FcLineElbow);
+    spot->BottomAnchor->Connections().front()->SetStyle(below == middle ? FcLineStraight
+                                                                        : FcLineElbow);
 }
 
 void TProgramChain::RelayoutFrom(std::size_t chainIndex) {
@@ -215,9 +424,8 @@ void TProgramChain::RelayoutFrom(std::size_t chainIndex) {
             // run whose elements changed: element by element.
             const int32_t runTop = i == start ? y : ElementTop(Chain[start].get());
             for (; i < end; ++i) {
-                TChainElement* e = Chain[i].get();
-                PlaceElement(e, ElementLeft(e), y);
-                y += ElementHeight(e);
+                PlaceAt(i, y);
+                y += ElementHeight(Chain[i].get());
             }
             run.Height = y - runTop;
             run.Changed = false;
@@ -382,9 +590,7 @@ std::optional<std::size_t> TProgramChain::SpotIndexAt(TFcPoint p) const {
     // The column: the blocks' width around the chain's left edge, with room
     // for a hand that is not quite on it.
     constexpr int32_t Reach = 60;
-    const int32_t left = ChainLeft - Reach;
-    const int32_t right = ChainLeft + 90 + Reach;
-    if (Chain.size() < 3 || p.X < left || p.X > right)
+    if (Chain.size() < 3)
         return std::nullopt;
     const std::size_t spots = (Chain.size() - 1) / 2;
     auto centre = [this](std::size_t s) {
@@ -401,11 +607,16 @@ std::optional<std::size_t> TProgramChain::SpotIndexAt(TFcPoint p) const {
         else
             high = mid;
     }
+    std::size_t spot = low;
     if (low == spots)
-        return spots - 1;
-    if (low > 0 && p.Y - centre(low - 1) <= centre(low) - p.Y)
-        return low - 1;
-    return low;
+        spot = spots - 1;
+    else if (low > 0 && p.Y - centre(low - 1) <= centre(low) - p.Y)
+        spot = low - 1;
+    // Left or right of that spot's column (indented in the explained look).
+    const int32_t left = static_cast<const TNormalSpot*>(Chain[1 + 2 * spot].get())->Cell->Left();
+    if (p.X < left - Reach || p.X > left + 90 + Reach)
+        return std::nullopt;
+    return spot;
 }
 
 TFcObject* TProgramChain::SpotMarkerAt(std::size_t spot) const {
@@ -489,6 +700,7 @@ void TProgramChain::BuildInitialChain() {
                      std::make_move_iterator(made.end()));
     }
     StartRuns();
+    UpdateDepths(1, Chain.size());
     Relayout();
 }
 
@@ -523,14 +735,14 @@ void TProgramChain::Relayout() {
     for (TRun& run : Runs) {
         const int32_t top = y;
         for (std::size_t n = 0; n < run.Count && i < Chain.size(); ++n, ++i) {
-            PlaceElement(Chain[i].get(), ElementLeft(Chain[i].get()), y);
+            PlaceAt(i, y);
             y += ElementHeight(Chain[i].get());
         }
         run.Height = y - top;
         run.Changed = false;
     }
     for (; i < Chain.size(); ++i) {
-        PlaceElement(Chain[i].get(), ElementLeft(Chain[i].get()), y);
+        PlaceAt(i, y);
         y += ElementHeight(Chain[i].get());
     }
 }

@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct TBlockKind;
@@ -27,6 +28,7 @@ class TCustomFlowChart;
 class TFcItem;
 class TFcObject;
 class TFlowChart;
+class TNormalSpot;
 class TSimpleXML;
 
 class TProgramChain : public QObject {
@@ -53,7 +55,22 @@ public:
     // block's phrase (its number beyond the phrase list); empty, and so the
     // palette caption at height 32, for a record without one.
     QString ValueOf(const TProgramBlock& block) const;
+    // The line a block shows under its caption in the explained look: its
+    // record's BlockSummary; empty for a record that does not read.
+    QString SummaryOf(const TProgramBlock& block) const;
     TFlowChart* Canvas() const { return Chart; }
+
+    // The explained look: each block shows its parameters (SummaryOf) in
+    // smaller type under its caption and grows to fit them, and a loop's
+    // body is indented by IndentStep between its head and tail (a head
+    // without a tail to the end, a tail without a head not below the left
+    // edge). Off, the chain looks exactly as it always did; off at first.
+    void SetExplained(bool on);
+    bool Explained() const { return ExplainedValue; }
+    static constexpr int32_t IndentStep = 16;
+    // At most this many lines of parameters; what does not fit is cut and
+    // shown whole in the tooltip.
+    static constexpr int MaxSummaryLines = 2;
 
     // The model shown; the chain starts with one of its own. Showing another
     // rebuilds the elements from it; it must outlive the chain or be
@@ -158,6 +175,30 @@ private:
     void InsertElements(std::size_t first, std::size_t count);
     void ShowBlock(TChainPanel* panel, const TProgramBlock& block);
     void ShowValueOn(TChainPanel* panel, const TBlockKind& kind, const QString& value);
+    // The summary under the caption; its strip adds to the block's height.
+    void ShowSummaryOn(TChainPanel* panel, const QString& summary);
+    struct TShownValues {
+        QString Value;
+        QString Summary;
+    };
+    // What a record shows, read with one parse.
+    TShownValues ReadShown(const TProgramBlock& block, bool summary) const;
+    // Gives elements chain index from on their depth, as far as it changed
+    // and at least up to until, and marks the runs that must be laid out
+    // again: those of elements whose depth changed and of the spots beside
+    // them, whose lines run to them.
+    void UpdateDepths(std::size_t from, std::size_t until);
+    int OpenLoopsAfter(std::size_t chainIndex) const;
+    // The left edge of an element's column: indented by its depth in the
+    // explained look.
+    int32_t ColumnLeft(const TChainElement* element) const;
+    // Places element i at top: at its column, and in the explained look a
+    // spot's lines run to the middles of the elements beside it.
+    void PlaceAt(std::size_t i, int32_t top);
+    void PlaceSpotLines(std::size_t i, TNormalSpot* spot);
+    // In the explained look, the lines of the spot at chain index again: one
+    // whose place stays but whose neighbour below is another element.
+    void RedrawSpotLines(std::size_t chainIndex);
     // Lays out again from chain index on: the elements of the run that holds
     // the element before it and of every run marked changed one by one,
     // every other run by moving its band.
@@ -203,6 +244,9 @@ private:
     TCaptionSource CaptionSource;
     TPhraseSource PhraseSource;
     std::unique_ptr<TSimpleXML> ValueScratch;
+    bool ExplainedValue = false;
+    // Detail strip heights of the summaries measured so far.
+    std::unordered_map<QString, int> StripHeights;
     std::unique_ptr<TProgram> OwnProgram;
     TProgram* Model = nullptr;
     int ListenerHandle = 0;

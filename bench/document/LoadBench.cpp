@@ -1,5 +1,7 @@
 // Loading a flowchart file of n blocks of every kind, with the chain rebuilt
-// and laid out, as the Open command does.
+// and laid out, as the Open command does; in the plain look (second
+// argument 0) and the explained one (1), where every block reads its record
+// for the parameters it shows.
 
 #include "blocks/BlockCatalogue.h"
 #include "chart/FlowChart.h"
@@ -47,6 +49,7 @@ void BM_LoadDocument(benchmark::State& state) {
     chart.resize(282, 400);
     TSimpleXML scratch;
     TProgramChain chain(&chart, &scratch);
+    chain.SetExplained(state.range(1) != 0);
     chain.BuildInitialChain();
     TDocument document(chain, scratch, nullptr, nullptr);
     for (auto _ : state) {
@@ -55,7 +58,10 @@ void BM_LoadDocument(benchmark::State& state) {
     }
     state.counters["blocks"] = double(chain.BlockObjects().size());
 }
-BENCHMARK(BM_LoadDocument)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LoadDocument)
+    ->ArgsProduct({{10000, 20000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 } // namespace
 

@@ -77,7 +77,8 @@ std::string EditedRecord(TSimpleXML& scratch, const TProgramBlock& block, int i)
 }
 
 // A shown canvas of the main window's size with a document of n mixed blocks,
-// its undo stack empty, as after opening a file.
+// its undo stack empty, as after opening a file; in the explained look
+// (parameters under the captions, loop bodies indented) when asked.
 struct TBenchDocument {
     TSimpleXML Scratch;
     TFlowChart Chart;
@@ -87,10 +88,11 @@ struct TBenchDocument {
     QWidget Window;
     TDocument Document{Chain, Scratch, &Window, nullptr};
 
-    explicit TBenchDocument(int blocks) {
+    explicit TBenchDocument(int blocks, bool explained = false) {
         Chart.resize(282, 400);
         Chart.SetColor(clSkyBlue);
         Chart.show();
+        Chain.SetExplained(explained);
         Document.Program().Reset(MixedBlocks(blocks));
         Document.UndoStack().clear();
         QApplication::processEvents();
@@ -120,7 +122,7 @@ std::vector<TProgramBlock> NewBlocks(const std::vector<std::pair<int, std::strin
 }
 
 void BM_InsertBlock(benchmark::State& state) {
-    TBenchDocument bench(int(state.range(0)));
+    TBenchDocument bench(int(state.range(0)), state.range(1) != 0);
     const std::size_t middle = bench.Program().Count() / 2;
     const auto one = MixedBlocks(1, 3);
     for (auto _ : state) {
@@ -135,7 +137,7 @@ void BM_InsertBlock(benchmark::State& state) {
 }
 
 void BM_UndoInsertBlock(benchmark::State& state) {
-    TBenchDocument bench(int(state.range(0)));
+    TBenchDocument bench(int(state.range(0)), state.range(1) != 0);
     const std::size_t middle = bench.Program().Count() / 2;
     bench.Document.InsertBlocks(middle, NewBlocks(MixedBlocks(1, 3)), u"插入"_s);
     Frame();
@@ -151,7 +153,7 @@ void BM_UndoInsertBlock(benchmark::State& state) {
 }
 
 void BM_RedoInsertBlock(benchmark::State& state) {
-    TBenchDocument bench(int(state.range(0)));
+    TBenchDocument bench(int(state.range(0)), state.range(1) != 0);
     const std::size_t middle = bench.Program().Count() / 2;
     bench.Document.InsertBlocks(middle, NewBlocks(MixedBlocks(1, 3)), u"插入"_s);
     bench.Stack().undo();
@@ -170,7 +172,7 @@ void BM_RedoInsertBlock(benchmark::State& state) {
 // A range from the middle moved up by a quarter of the program: everything
 // from the range's new place to the end moves on the canvas.
 void BM_MoveRange(benchmark::State& state) {
-    TBenchDocument bench(int(state.range(0)));
+    TBenchDocument bench(int(state.range(0)), state.range(1) != 0);
     const std::size_t count = bench.Program().Count();
     for (auto _ : state) {
         bench.Document.MoveBlocks(count / 2, RangeBlocks, count / 4);
@@ -183,8 +185,27 @@ void BM_MoveRange(benchmark::State& state) {
     bench.SetCounters(state);
 }
 
+// A loop head with no tail yet, as a pupil inserts one before its tail: in
+// the explained look every block below it is indented one step further.
+void BM_InsertLoopHead(benchmark::State& state) {
+    TBenchDocument bench(int(state.range(0)), state.range(1) != 0);
+    const std::size_t middle = bench.Program().Count() / 2;
+    TSimpleXML scratch;
+    const std::vector<std::pair<int, std::string>> head{
+        {KindNumber(TKindId::FORBegin), BuildDefaultRecord(scratch, TKindId::FORBegin)}};
+    for (auto _ : state) {
+        bench.Document.InsertBlocks(middle, NewBlocks(head), u"插入"_s);
+        Frame();
+        state.PauseTiming();
+        bench.Stack().undo();
+        Frame();
+        state.ResumeTiming();
+    }
+    bench.SetCounters(state);
+}
+
 void BM_PasteBlocks(benchmark::State& state) {
-    TBenchDocument bench(int(state.range(0)));
+    TBenchDocument bench(int(state.range(0)), state.range(1) != 0);
     const std::size_t middle = bench.Program().Count() / 2;
     const auto pasted = MixedBlocks(RangeBlocks, 5);
     for (auto _ : state) {
@@ -204,7 +225,7 @@ void BM_PasteBlocks(benchmark::State& state) {
 // One dialog's OK: the record and the block's text change in place. A label
 // near the middle, so that its text changes at every size.
 void BM_EditRecord(benchmark::State& state) {
-    TBenchDocument bench(int(state.range(0)));
+    TBenchDocument bench(int(state.range(0)), state.range(1) != 0);
     TSimpleXML scratch;
     std::size_t middle = bench.Program().Count() / 2;
     while (bench.Program().At(middle).Kind != 11)
@@ -271,14 +292,16 @@ void BM_UndoStackOfEdits(benchmark::State& state) {
     }
 }
 
+// Sizes in the plain look (second argument 0) and the explained one (1).
 void Sizes(benchmark::internal::Benchmark* b) {
-    b->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+    b->ArgsProduct({{10000, 20000}, {0, 1}})->Unit(benchmark::kMillisecond);
 }
 
 BENCHMARK(BM_InsertBlock)->Apply(Sizes);
 BENCHMARK(BM_UndoInsertBlock)->Apply(Sizes);
 BENCHMARK(BM_RedoInsertBlock)->Apply(Sizes);
 BENCHMARK(BM_MoveRange)->Apply(Sizes);
+BENCHMARK(BM_InsertLoopHead)->Apply(Sizes);
 BENCHMARK(BM_PasteBlocks)->Apply(Sizes);
 BENCHMARK(BM_EditRecord)->Apply(Sizes);
 BENCHMARK(BM_UndoStackOfEdits)->Args({10000, 10000})->Iterations(1)->Unit(benchmark::kMillisecond);

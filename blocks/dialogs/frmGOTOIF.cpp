@@ -3,6 +3,7 @@
 #include "ui_frmGOTOIF.h"
 
 #include "blocks/controls/GbkTextValidator.h"
+#include "blocks/controls/NameBox.h"
 
 #include <QLineEdit>
 
@@ -10,12 +11,16 @@ TFormGOTOIF::TFormGOTOIF(QWidget* parent) : TBlockDialog(parent), ui(new Ui::TFo
     ui->setupUi(this);
     SetUpFrame();
     TGbkTextValidator::Install(ui->Edit2);
-    TGbkTextValidator::Install(ui->Edit1);
+    TGbkTextValidator::Install(ui->Edit1->LineEdit());
 }
 
 TFormGOTOIF::~TFormGOTOIF() = default;
 
 QLineEdit* TFormGOTOIF::Edit1() const {
+    return ui->Edit1->LineEdit();
+}
+
+TNameBox* TFormGOTOIF::NameBox1() const {
     return ui->Edit1;
 }
 

@@ -2,6 +2,7 @@
 
 #include "blocks/BlockCatalogue.h"
 #include "blocks/controls/BlockDialog.h"
+#include "blocks/controls/NameBox.h"
 #include "blocks/controls/RadioGroup.h"
 #include "blocks/controls/ValidateEdit.h"
 #include "blocks/dialogs/frmAIN.h"
@@ -118,6 +119,38 @@ template <class Form> TKindEditor LabelEditor(Form* form) {
             [form](TFieldWriter& w) { w.Text("label", form->Edit1()->text()); }};
 }
 
+// The names the chart defines, in chart order and each once, as their own
+// dialogs show them: the labels of the label blocks, or the names of the
+// subroutine starts. Blocks that do not read, and empty names, offer none.
+QStringList DefinedNames(const TProgram& program, TKindId definer, std::string_view field) {
+    QStringList names;
+    TSimpleXML scratch;
+    for (std::size_t i = 0; i < program.Count(); ++i) {
+        const TProgramBlock& block = program.At(i);
+        if (block.Kind != KindNumber(definer))
+            continue;
+        try {
+            const QString name = GbkDecode(ReadRecord(scratch, block.Record, definer).Text(field));
+            if (!name.isEmpty() && !names.contains(name))
+                names << name;
+        } catch (const ESimpleXMLError&) {
+        }
+    }
+    return names;
+}
+
+// A jump's or call's dialog: its name box offers the chart's names first.
+template <class Form>
+TKindEditor OfferingNames(Form* form, TKindEditor editor, const TProgram& program, TKindId definer,
+                          std::string_view field) {
+    editor.Fill = [form, fill = std::move(editor.Fill), &program, definer,
+                   field](const TFieldReader& r) {
+        form->NameBox1()->SetNames(DefinedNames(program, definer, field));
+        fill(r);
+    };
+    return editor;
+}
+
 template <class Form> TKindEditor VariableAndIndexEditor(Form* form, const char* second) {
     return {form,
             [form, second](const TFieldReader& r) {
@@ -135,7 +168,8 @@ template <class Form> TKindEditor SubroutineEditor(Form* form) {
             [form](TFieldWriter& w) { w.Text("sub", form->Edit1()->text()); }};
 }
 
-std::optional<TKindEditor> EditorFor(TKindId kind, const TBlockDialogs& d) {
+std::optional<TKindEditor> EditorFor(TKindId kind, const TBlockDialogs& d,
+                                     const TProgram& program) {
     switch (kind) {
     case TKindId::ZhiXing:
         return MotionEditor(d.FormZhiXing);
@@ -201,18 +235,21 @@ std::optional<TKindEditor> EditorFor(TKindId kind, const TBlockDialogs& d) {
     case TKindId::GOTOBegin:
         return LabelEditor(d.FormGOTOBegin);
     case TKindId::GOTOEnd:
-        return LabelEditor(d.FormGOTOEnd);
+        return OfferingNames(d.FormGOTOEnd, LabelEditor(d.FormGOTOEnd), program,
+                             TKindId::GOTOBegin, "label");
     case TKindId::GOTOIF: {
         auto* f = d.FormGOTOIF;
-        return TKindEditor{f,
-                           [f](const TFieldReader& r) {
-                               f->Edit2()->setText(r.Text("condition"));
-                               f->Edit1()->setText(r.Text("label"));
-                           },
-                           [f](TFieldWriter& w) {
-                               w.Text("condition", f->Edit2()->text());
-                               w.Text("label", f->Edit1()->text());
-                           }};
+        return OfferingNames(f,
+                             TKindEditor{f,
+                                         [f](const TFieldReader& r) {
+                                             f->Edit2()->setText(r.Text("condition"));
+                                             f->Edit1()->setText(r.Text("label"));
+                                         },
+                                         [f](TFieldWriter& w) {
+                                             w.Text("condition", f->Edit2()->text());
+                                             w.Text("label", f->Edit1()->text());
+                                         }},
+                             program, TKindId::GOTOBegin, "label");
     }
     case TKindId::LED: {
         auto* f = d.FormLED;
@@ -288,7 +325,8 @@ std::optional<TKindEditor> EditorFor(TKindId kind, const TBlockDialogs& d) {
     case TKindId::SubBegin:
         return SubroutineEditor(d.FormSubBegin);
     case TKindId::GOSUB:
-        return SubroutineEditor(d.FormGOSUB);
+        return OfferingNames(d.FormGOSUB, SubroutineEditor(d.FormGOSUB), program,
+                             TKindId::SubBegin, "sub");
     case TKindId::VOICEX: {
         auto* f = d.FormVOICEX;
         return TKindEditor{
@@ -340,7 +378,7 @@ void TBlockEditor::FlowChart1DblClick() {
         return;
     }
 
-    const std::optional<TKindEditor> editor = EditorFor(id, Dialogs);
+    const std::optional<TKindEditor> editor = EditorFor(id, Dialogs, Chain.Program());
     if (!editor || !editor->Dialog)
         return;
     std::string current = Chain.Program().At(index).Record;

@@ -3,7 +3,9 @@
 // The double-click editing flow: the selected block's record fills its
 // kind's dialog, and on OK the record is rebuilt from the dialog's controls,
 // with the chart text and height of the kinds that show a value. The dialogs
-// stay passive; this is the one place where records and controls meet.
+// stay passive; this is the one place where records and controls meet, and
+// where the jumps' and the call's name boxes are given the names the chart
+// defines.
 
 #include "blocks/editing/BlockDialogs.h"
 

@@ -1,6 +1,7 @@
 #include "app/Application.h"
 #include "app/Unit1.h"
 #include "app/frmAbout.h"
+#include "blocks/BlockCatalogue.h"
 #include "document/TDocument.h"
 #include "chart/NormalSpot.h"
 #include "tests/support/ToolTipProbe.h"
@@ -9,11 +10,13 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QSettings>
 #include <QPushButton>
 #include <QSplitter>
 #include <QSplitterHandle>
@@ -33,11 +36,18 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Never destroyed: tearing Qt down from a static destructor crashes at exit.
+// The user's settings go to a folder of the test's own, never the real ones.
 TApplication& App() {
     static int argc = 1;
     static char name[] = "app_tests";
     static char* argv[] = {name, nullptr};
     static TApplication* app = new TApplication(argc, argv);
+    static QTemporaryDir* settings = [] {
+        auto* dir = new QTemporaryDir;
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir->path());
+        return dir;
+    }();
+    (void)settings;
     return *app;
 }
 
@@ -482,6 +492,50 @@ TEST_F(MainWindowTest, FileDialogsStartInTheDocumentsFolderThenWhereTheUserWent)
     }
     qputenv("HOME", oldHome);
     qputenv("XDG_CONFIG_HOME", oldConfig);
+}
+
+TEST_F(MainWindowTest, TheExplainedLookIsAProgramMenuOptionTheNextWindowRemembers) {
+    const auto option = [](const TForm1& form) -> QAction* {
+        for (QAction* menu : form.menuBar()->actions())
+            if (menu->text() == u"程序(&P)"_s)
+                for (QAction* item : menu->menu()->actions())
+                    if (item->text() == u"显示参数和循环缩进"_s)
+                        return item;
+        return nullptr;
+    };
+    TSimpleXML scratch;
+    TRecordValues values(TKindId::ZhiXing);
+    values.SetInt("mode", 2);
+    values.SetInt("wait", 100);
+    const std::vector<TProgramBlock> blocks{
+        {0, KindNumber(TKindId::ZhiXing), BuildRecord(scratch, TKindId::ZhiXing, values)}};
+    {
+        TForm1 form;
+        QAction* action = option(form);
+        ASSERT_NE(action, nullptr);
+        EXPECT_TRUE(action->isCheckable());
+        // On at first.
+        EXPECT_TRUE(action->isChecked());
+        EXPECT_TRUE(form.Chain()->Explained());
+        form.Document()->InsertBlocks(0, blocks, u"插入"_s);
+        const TFcObject* block = form.Chain()->BlockObjectAt(0);
+        EXPECT_EQ(block->Detail(), u"前进 100"_s);
+        EXPECT_GT(block->Height(), 32);
+        action->trigger();
+        EXPECT_FALSE(form.Chain()->Explained());
+        EXPECT_EQ(block->Detail(), QString());
+        EXPECT_EQ(block->Height(), 32);
+    }
+    {
+        TForm1 form;
+        ASSERT_NE(option(form), nullptr);
+        EXPECT_FALSE(option(form)->isChecked());
+        EXPECT_FALSE(form.Chain()->Explained());
+        option(form)->trigger();
+        EXPECT_TRUE(form.Chain()->Explained());
+    }
+    TForm1 form;
+    EXPECT_TRUE(option(form)->isChecked());
 }
 
 TEST_F(MainWindowTest, AboutIsShownModally) {

@@ -1,6 +1,7 @@
 #include "ControlsTestSupport.h"
 
 #include "blocks/controls/GbkTextValidator.h"
+#include "blocks/controls/NameBox.h"
 #include "blocks/controls/RadioGroup.h"
 #include "blocks/controls/ScrollEditPair.h"
 #include "blocks/controls/ValidateEdit.h"
@@ -185,6 +186,21 @@ TEST(GbkTextValidator, RefusesWhatCannotBeStoredAndNothingElse) {
         EXPECT_EQ(validator.validate(text, pos), c.state) << c.text.toStdString();
         EXPECT_EQ(text, c.text) << "the validator never rewrites";
     }
+}
+
+TEST(NameBox, OffersOnlyNamesTheBoxWouldTakeAndKeepsItsText) {
+    TNameBox box;
+    TGbkTextValidator::Install(box.LineEdit(), u"<"_s);
+    box.LineEdit()->setText(u"typed"_s);
+    box.SetNames({u"a<b"_s, u"闪灯"_s, u"A😀"_s, u"L1"_s});
+    EXPECT_EQ(box.Names(), (QStringList{u"闪灯"_s, u"L1"_s}));
+    EXPECT_EQ(box.LineEdit()->text(), u"typed"_s);
+    EXPECT_EQ(box.currentIndex(), -1);
+    box.setCurrentIndex(1);
+    EXPECT_EQ(box.LineEdit()->text(), u"L1"_s);
+    box.SetNames({});
+    EXPECT_EQ(box.count(), 0);
+    EXPECT_EQ(box.LineEdit()->text(), u"L1"_s);
 }
 
 TEST(GbkTextValidator, AnEditRefusesTheKeystrokeAndKeepsTheRest) {

@@ -1,6 +1,7 @@
 #include "ControlsTestSupport.h"
 
 #include "blocks/BlockCatalogue.h"
+#include "blocks/controls/NameBox.h"
 #include "blocks/controls/RadioGroup.h"
 #include "blocks/controls/ValidateEdit.h"
 #include "blocks/dialogs/frmAIN.h"
@@ -31,6 +32,7 @@
 #include "chart/FlowChart.h"
 #include "chart/NormalSpot.h"
 #include "chart/ProgramChain.h"
+#include "gbk/GbkText.h"
 #include "xml/SimpleXML.h"
 
 #include <QCheckBox>
@@ -298,6 +300,12 @@ TEST_F(Editing, EnterConfirmsTheChangeWhereTheFocusIsAndEscapeDropsIt) {
              Type(w, u"40000"_s);
          },
          [](TRecordValues& v) { v.SetInt("times", 32767); }},
+        // The name boxes: typed into, or a name picked from the list.
+        {TKindId::GOTOEnd, [this] { return d.FormGOTOEnd->NameBox1(); },
+         [](QWidget* w) { Type(w, u"L9"_s); }, [](TRecordValues& v) { v.SetText("label", "L9"); }},
+        {TKindId::GOSUB, [this] { return d.FormGOSUB->NameBox1(); },
+         [](QWidget* w) { Key(w, Qt::Key_Down); },
+         [](TRecordValues& v) { v.SetText("sub", "S1"); }},
         {TKindId::FOREnd, [this] { return d.FormFOREnd->ComboBox1(); },
          [](QWidget* w) { Key(w, Qt::Key_Down); }, [](TRecordValues& v) { v.SetInt("var", 1); }},
         {TKindId::PORTIN, [this] { return d.FormPORTIN->ComboBox2(); },
@@ -308,6 +316,10 @@ TEST_F(Editing, EnterConfirmsTheChangeWhereTheFocusIsAndEscapeDropsIt) {
          [](QWidget* w) { Key(w, Qt::Key_Space); },
          [](TRecordValues& v) { v.SetBool("keycmd", !v.Bool("keycmd")); }},
     };
+    // A subroutine for the call's list to offer.
+    TRecordValues start(TKindId::SubBegin);
+    start.SetText("sub", "S1");
+    SetRecord(Insert(KindNumber(TKindId::SubBegin)), BuildRecord(scratch, TKindId::SubBegin, start));
     for (const auto& c : cases) {
         for (const int key : {int(Qt::Key_Return), int(Qt::Key_Escape)}) {
             SCOPED_TRACE(testing::Message() << "kind " << KindNumber(c.kind) << ", key " << key);
@@ -329,6 +341,89 @@ TEST_F(Editing, EnterConfirmsTheChangeWhereTheFocusIsAndEscapeDropsIt) {
             });
             EXPECT_EQ(block->DataText, key == Qt::Key_Return ? after : before);
         }
+    }
+}
+
+// The label box of the jumps and the name box of the call offer the names
+// the chart defines, in chart order and each once; a picked name writes the
+// very record that typing it writes, and typing is never completed.
+TEST_F(Editing, JumpAndCallBoxesOfferTheChartsNames) {
+    const auto define = [this](TKindId kind, const char* field, const std::string& name) {
+        TRecordValues values(kind);
+        values.SetText(field, name);
+        SetRecord(Insert(KindNumber(kind)), BuildRecord(scratch, kind, values));
+    };
+    const std::string kaishi = "\xBF\xAA\xCA\xBC"; // 开始
+    define(TKindId::GOTOBegin, "label", "L1");
+    define(TKindId::SubBegin, "sub", "\xC9\xC1\xB5\xC6"); // 闪灯
+    define(TKindId::GOTOBegin, "label", kaishi);
+    define(TKindId::GOTOBegin, "label", "");
+    define(TKindId::GOTOBegin, "label", "A&B");
+    define(TKindId::GOTOBegin, "label", "L1");
+    define(TKindId::SubBegin, "sub", "S1");
+    define(TKindId::GOTOEnd, "label", "L1"); // a jump defines nothing
+    // A record cut short reads as far as it goes, as the chart shows it.
+    TFcObject* cut = Insert(KindNumber(TKindId::GOTOBegin));
+    SetRecord(cut, "<CtrlNode type=\"11\"><label>L7");
+    EXPECT_EQ(cut->Text(), u"标号:L7"_s);
+    const QStringList labels{u"L1"_s, u"开始"_s, u"A&B"_s, u"L7"_s};
+    const QStringList subs{u"闪灯"_s, u"S1"_s};
+
+    const struct {
+        TKindId kind;
+        const char* field;
+        std::function<TNameBox*()> box;
+        QStringList names;
+    } cases[] = {
+        {TKindId::GOTOEnd, "label", [this] { return d.FormGOTOEnd->NameBox1(); }, labels},
+        {TKindId::GOTOIF, "label", [this] { return d.FormGOTOIF->NameBox1(); }, labels},
+        {TKindId::GOSUB, "sub", [this] { return d.FormGOSUB->NameBox1(); }, subs},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(KindNumber(c.kind));
+        for (int pick = 0; pick < c.names.size(); ++pick) {
+            // The record typing the name writes, and the one picking it writes.
+            TFcObject* typed = Insert(KindNumber(c.kind));
+            Edit(typed, [&](QDialog* dialog) {
+                TNameBox* box = c.box();
+                EXPECT_EQ(box->Names(), c.names);
+                EXPECT_EQ(box->LineEdit()->text(), QString()) << "the record's name stays";
+                box->setFocus();
+                Type(box, c.names[pick]);
+                Click(dialog, u"Button1");
+            });
+            TFcObject* picked = Insert(KindNumber(c.kind));
+            Edit(picked, [&](QDialog* dialog) {
+                TNameBox* box = c.box();
+                box->setFocus();
+                for (int i = 0; i <= pick; ++i)
+                    Key(box, Qt::Key_Down);
+                EXPECT_EQ(box->LineEdit()->text(), c.names[pick]);
+                Click(dialog, u"Button1");
+            });
+            EXPECT_EQ(picked->DataText, typed->DataText) << pick;
+            const TRecordValues read = ReadRecord(scratch, picked->DataText, c.kind);
+            EXPECT_EQ(GbkDecode(read.Text(c.field)), c.names[pick]);
+        }
+        // A name not in the list stays in the box; a beginning of one is
+        // not completed into it.
+        TFcObject* block = Insert(KindNumber(c.kind));
+        TRecordValues values(c.kind);
+        values.SetText(c.field, "Q");
+        SetRecord(block, BuildRecord(scratch, c.kind, values));
+        Edit(block, [&](QDialog* dialog) {
+            TNameBox* box = c.box();
+            EXPECT_EQ(box->LineEdit()->text(), u"Q"_s);
+            box->setFocus();
+            SelectAllAndDelete(box);
+            Type(box, c.names[0].left(1));
+            Key(box, Qt::Key_Return);
+            EXPECT_EQ(box->LineEdit()->text(), c.names[0].left(1));
+            EXPECT_EQ(box->count(), c.names.size()) << "Enter adds nothing to the list";
+            Click(dialog, u"Button1");
+        });
+        EXPECT_EQ(GbkDecode(ReadRecord(scratch, block->DataText, c.kind).Text(c.field)),
+                  c.names[0].left(1));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "ControlsTestSupport.h"
 
+#include "blocks/controls/NameBox.h"
 #include "blocks/controls/ValidateEdit.h"
 #include "blocks/dialogs/frmBiaoDaShi.h"
 #include "blocks/dialogs/frmFORBegin.h"
@@ -98,7 +99,9 @@ TEST(FlowDialogs, ConditionComesBeforeTheLabelInTabOrder) {
     QWidget* next = jump.Edit2()->nextInFocusChain();
     while (next && !(next->focusPolicy() & Qt::TabFocus))
         next = next->nextInFocusChain();
-    EXPECT_EQ(next, jump.Edit1());
+    // The label box: a name box, whose line edit is Edit1.
+    EXPECT_EQ(next, jump.NameBox1());
+    EXPECT_EQ(jump.NameBox1()->LineEdit(), jump.Edit1());
     EXPECT_EQ(ExecWith(jump,
                        [&] {
                            jump.activateWindow();

@@ -82,6 +82,27 @@ TEST(FcGeometry, SegmentHitAndBounds) {
     EXPECT_EQ(FcSegmentBounds(b, a), (TFcRect{45, -1, 46, 10}));
 }
 
+TEST(FcGeometry, ElbowLineTurnsHalfWayAndIsHitOnlyOnItsThreeLegs) {
+    // A spot's upper line from a block's bottom middle to an indented marker.
+    const TFcPoint a{115, 79};
+    const TFcPoint b{131, 89};
+    const auto corners = FcElbowPoints(a, b);
+    EXPECT_EQ(corners[1], (TFcPoint{115, 84}));
+    EXPECT_EQ(corners[2], (TFcPoint{131, 84}));
+    EXPECT_EQ(corners[3], b);
+    EXPECT_TRUE(FcElbowHit(a, b, {115, 81}, 1));
+    EXPECT_TRUE(FcElbowHit(a, b, {123, 85}, 1));
+    EXPECT_TRUE(FcElbowHit(a, b, {131, 87}, 1));
+    // The straight line between the ends is no part of it.
+    EXPECT_FALSE(FcElbowHit(a, b, {123, 84 + 4}, 1));
+    EXPECT_FALSE(FcElbowHit(a, b, {119, 81}, 1));
+    for (const TFcPoint& c : corners)
+        EXPECT_TRUE(FcSegmentBounds(a, b).Contains(c));
+    // Upwards, and in one column, where it is the plain segment.
+    EXPECT_EQ(FcElbowPoints({10, 40}, {30, 20})[1], (TFcPoint{10, 30}));
+    EXPECT_TRUE(FcElbowHit({115, 47}, {115, 57}, {115, 52}, 0));
+}
+
 TEST(FcGeometry, UnionIgnoresEmptyRectangles) {
     const TFcRect r{1, 2, 3, 4};
     EXPECT_EQ(r.United({}), r);

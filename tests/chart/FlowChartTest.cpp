@@ -289,6 +289,68 @@ TEST_F(FlowChartTest, LinesArePaintedOverObjects) {
     EXPECT_EQ(image.pixelColor(22, 15), FcToQColor(clYellow));
 }
 
+TEST_F(FlowChartTest, DetailTakesAStripAtTheBottomAndLeavesTheRestAsItWas) {
+    QPixmap red(32, 31);
+    red.fill(Qt::red);
+    Chart.SetImages({red});
+    // Two blocks alike but for a detail strip that makes one taller.
+    const auto block = [this](int32_t top, uint16_t height) {
+        TFcObject* o = Chart.AddObject(0, top, 90, height, 1);
+        o->SetFillColor(clTeal);
+        o->SetEdgeKind(5);
+        o->SetImageIndex(0);
+        o->SetImageVAlign(1);
+        o->SetTextHAlign(1);
+        o->SetTextVAlign(1);
+        TFcFont font = o->Font();
+        font.Color = clWhite;
+        font.Height = -16;
+        o->SetFont(font);
+        o->SetText(u"直行"_s);
+        return o;
+    };
+    const TFcObject* low = block(0, 32);
+    TFcObject* tall = block(40, 48);
+    tall->SetDetail(u"前进 100"_s);
+    tall->SetDetailHeight(16);
+
+    const QImage image = Render({0, 0, 90, 88});
+    // The caption sits where it sits in the short block; the picture, which
+    // does not fit above the strip, is not drawn in either.
+    EXPECT_TRUE(image.copy(0, 0, 90, 29) == image.copy(0, 40, 90, 29));
+    for (int y = 0; y < 88; ++y)
+        for (int x = 0; x < 90; ++x)
+            ASSERT_NE(image.pixelColor(x, y), QColor(Qt::red)) << x << "," << y;
+    // The detail is set in the strip, in smaller type than the caption.
+    const TFcTextFit detail = TCustomFlowChart::FitObjectDetail(*tall);
+    ASSERT_EQ(detail.Lines, QList<QString>{u"前进 100"_s});
+    EXPECT_EQ(detail.Font.pixelSize(), FcDetailPixelSize);
+    EXPECT_FALSE(detail.Font.bold());
+    EXPECT_GT(detail.Origins[0].y(), 40 + 29);
+    EXPECT_LT(detail.Origins[0].y(), 40 + 46);
+    int white = 0;
+    for (int y = 40 + 30; y < 40 + 46; ++y)
+        for (int x = 2; x < 88; ++x)
+            white += image.pixelColor(x, y) == QColor(Qt::white);
+    EXPECT_GT(white, 20) << "the detail is drawn";
+    EXPECT_EQ(TCustomFlowChart::FitObjectText(*tall).Origins.first(),
+              TCustomFlowChart::FitObjectText(*low).Origins.first() + QPointF(0, 40));
+}
+
+TEST_F(FlowChartTest, AnElbowLineTurnsHalfWayAndIsHitOnItsLegs) {
+    TFcObject* a = Chart.AddObject(20, 10, 0, 0, 0);
+    TFcObject* b = Chart.AddObject(40, 30, 0, 0, 0);
+    TFcConnection* line = Chart.AddConnection(a, b, 0, 0);
+    line->SetStyle(FcLineElbow);
+    const QImage image = Render({0, 0, 60, 40});
+    for (const TFcPoint p : {TFcPoint{20, 12}, {20, 20}, {30, 20}, {40, 20}, {40, 28}})
+        EXPECT_EQ(image.pixelColor(p.X, p.Y), QColor(Qt::black)) << p.X << "," << p.Y;
+    EXPECT_EQ(image.pixelColor(30, 25), FcToQColor(clSkyBlue)) << "no diagonal";
+    EXPECT_EQ(Chart.ItemAt({30, 20}), line);
+    EXPECT_EQ(Chart.ItemAt({30, 15}), nullptr);
+    EXPECT_EQ(Chart.ScrollExtent(), (TFcRect{20, 10, 41, 31}));
+}
+
 TEST_F(FlowChartTest, NestedUpdateLockRepaintsOnceAtTheOutermostEnd) {
     TFcObject* o = Chart.AddObject(10, 10, 40, 20, 1);
     Chart.show();

@@ -6,6 +6,7 @@
 #include "blocks/BlockCatalogue.h"
 #include "chart/FlowChart.h"
 #include "chart/ChainPanel.h"
+#include "chart/FcConnection.h"
 #include "chart/NormalSpot.h"
 #include "chart/ProgramChain.h"
 #include "document/TDocument.h"
@@ -72,12 +73,31 @@ protected:
         return BuildRecord(scratch, kind, values);
     }
 
-    // The canvas shows the model: order, kinds, records, texts, heights and
-    // a gapless column.
+    // The canvas shows the model: order, kinds, records, texts, heights, a
+    // gapless column and lines that join every element to the next. In the
+    // explained look a block is taller by the strip of its parameters, and
+    // a loop's body is indented one step between its head and tail.
     void ExpectCanvasShowsModel(int step) {
         const TProgram& program = doc.Program();
         ASSERT_EQ(chain.Count(), int(3 + 2 * program.Count())) << "step " << step;
         ASSERT_EQ(chain.BlockObjects().size(), program.Count());
+        const bool explained = chain.Explained();
+        // The loops open around each element, counted afresh: a head opens
+        // one after itself, a tail closes one before itself (none when none
+        // is open), and a spot stands where a new block would.
+        std::vector<int> depths{0, 0};
+        int open = 0;
+        for (std::size_t i = 0; i < program.Count(); ++i) {
+            const int kind = program.At(i).Kind;
+            if (kind == KindNumber(TKindId::FOREnd))
+                open = std::max(0, open - 1);
+            depths.push_back(open);
+            if (kind == KindNumber(TKindId::FORBegin))
+                ++open;
+            depths.push_back(open);
+        }
+        depths.push_back(0);
+        const auto left = [&](int element) { return 70 + (explained ? 16 * depths[size_t(element)] : 0); };
         for (std::size_t i = 0; i < program.Count(); ++i) {
             const TProgramBlock& block = program.At(i);
             const TFcObject* object = chain.BlockObjectAt(i);
@@ -87,20 +107,25 @@ protected:
             // What a record shows is read once per record text.
             auto known = Shown.find(block.Record);
             if (known == Shown.end())
-                known = Shown.emplace(block.Record, chain.ValueOf(block)).first;
-            const QString& value = known->second;
+                known = Shown.emplace(block.Record, std::pair{chain.ValueOf(block),
+                                                              chain.SummaryOf(block)})
+                            .first;
+            const QString& value = known->second.first;
+            const QString summary = explained ? known->second.second : QString();
+            ASSERT_EQ(object->Detail(), summary) << "step " << step << " @" << i;
+            ASSERT_EQ(object->DetailHeight() == 0, summary.isEmpty()) << "step " << step;
             const TBlockKind* kind = FindBlockKind(block.Kind);
             if (!kind->ChartPrefix.empty() && !value.isEmpty()) {
                 ASSERT_EQ(object->Text(), QString::fromUtf8(kind->ChartPrefix.data(),
                                                              qsizetype(kind->ChartPrefix.size())) +
                                               value)
                     << "step " << step;
-                ASSERT_EQ(object->Height(), 40) << "step " << step;
+                ASSERT_EQ(object->Height(), 40 + object->DetailHeight()) << "step " << step;
             } else {
                 ASSERT_EQ(object->Text(), QString::fromUtf8(kind->Caption.data(),
                                                              qsizetype(kind->Caption.size())))
                     << "step " << step;
-                ASSERT_EQ(object->Height(), 32) << "step " << step;
+                ASSERT_EQ(object->Height(), 32 + object->DetailHeight()) << "step " << step;
             }
         }
         int32_t y = 16;
@@ -111,12 +136,27 @@ protected:
             if (e->ElementKind() != TChainElementKind::Spot) {
                 shown = static_cast<const TChainPanel*>(e)->ChartObject;
                 ASSERT_EQ(shown->Top(), y) << "step " << step << " element " << i;
+                ASSERT_EQ(shown->Left(), left(i)) << "step " << step << " element " << i;
             } else {
                 const auto* spot = static_cast<const TNormalSpot*>(e);
                 ASSERT_EQ(spot->Cell->Top(), y) << "step " << step << " element " << i;
+                ASSERT_EQ(spot->Cell->Left(), left(i)) << "step " << step << " element " << i;
                 ASSERT_EQ(spot->Marker->Top(), y + 9) << "step " << step << " element " << i;
-                ASSERT_EQ(spot->Marker->Connections().front()->FirstEnd().Y, y - 1)
+                ASSERT_EQ(spot->Marker->Left(), left(i) + 25) << "step " << step << " element " << i;
+                // From the bottom middle of the element above to the marker,
+                // and from the marker to the top middle of the one below.
+                const TFcConnection* upper = spot->Marker->Connections().front();
+                const TFcConnection* lower = spot->Marker->Connections().back();
+                ASSERT_EQ(upper->FirstEnd(), (TFcPoint{left(i - 1) + 45, y - 1}))
                     << "step " << step << " element " << i;
+                ASSERT_EQ(upper->LastEnd(), (TFcPoint{left(i) + 45, y + 9}))
+                    << "step " << step << " element " << i;
+                ASSERT_EQ(lower->FirstEnd(), (TFcPoint{left(i) + 45, y + 22}))
+                    << "step " << step << " element " << i;
+                ASSERT_EQ(lower->LastEnd(), (TFcPoint{left(i + 1) + 45, y + 32}))
+                    << "step " << step << " element " << i;
+                ASSERT_EQ(upper->Style() == FcLineElbow, left(i - 1) != left(i)) << "step " << step;
+                ASSERT_EQ(lower->Style() == FcLineElbow, left(i + 1) != left(i)) << "step " << step;
                 shown = spot->Marker;
             }
             // Where the canvas finds the object is where it is shown.
@@ -130,7 +170,8 @@ protected:
         ASSERT_EQ(chart.ScrollExtent().Bottom, y) << "step " << step;
     }
 
-    std::unordered_map<std::string, QString> Shown;
+    // Value and summary of each record text seen.
+    std::unordered_map<std::string, std::pair<QString, QString>> Shown;
     QTemporaryDir dir;
     QWidget window;
     TFlowChart chart;
@@ -140,7 +181,16 @@ protected:
     TDocument doc{chain, scratch, &window, &pane};
 };
 
-TEST_F(ProgramCommands, TenThousandRandomEditsUndoToTheStartAndRedoToTheEnd) {
+// In the plain look and in the explained one.
+class ProgramCommandsLook : public ProgramCommands, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        ProgramCommands::SetUp();
+        chain.SetExplained(GetParam());
+    }
+};
+
+TEST_P(ProgramCommandsLook, TenThousandRandomEditsUndoToTheStartAndRedoToTheEnd) {
     std::mt19937 random(20261211);
     const std::vector<int> kinds = Kinds();
     const auto anyKind = [&] { return kinds[random() % kinds.size()]; };
@@ -189,6 +239,12 @@ TEST_F(ProgramCommands, TenThousandRandomEditsUndoToTheStartAndRedoToTheEnd) {
             doc.InsertBlocks(duplicate ? from + count : random() % (n + 1), std::move(copies),
                              duplicate ? u"复制"_s : u"粘贴"_s);
         }
+        // The look switched off and on again in the middle of it all.
+        if (GetParam() && step % 1000 == 999) {
+            chain.SetExplained(false);
+            ExpectCanvasShowsModel(step);
+            chain.SetExplained(true);
+        }
         ExpectCanvasShowsModel(step);
         if (HasFatalFailure())
             return;
@@ -211,6 +267,11 @@ TEST_F(ProgramCommands, TenThousandRandomEditsUndoToTheStartAndRedoToTheEnd) {
     doc.SaveDocument(redone);
     EXPECT_EQ(FileBytes(redone), endBytes);
 }
+
+INSTANTIATE_TEST_SUITE_P(Looks, ProgramCommandsLook, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Explained" : "Plain";
+                         });
 
 TEST_F(ProgramCommands, UndoBackToTheSavedChartIsUnmodified) {
     doc.SaveDocument(dir.filePath(u"a.rer"_s));
