@@ -20,6 +20,7 @@
 #include <memory>
 
 class QAction;
+class QMenu;
 class QMimeData;
 class QPlainTextEdit;
 class QSplitter;
@@ -30,6 +31,7 @@ class TBlockEditor;
 class TDocument;
 class TFormAbout;
 class TFormDownload;
+class TFormSimulate;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -124,6 +126,14 @@ public:
     // The About window; made on first use when start-up did not provide one.
     TFormAbout* FormAbout = nullptr;
 
+    // 模拟运行 (程序 menu, toolbar): the simulation window, made on first
+    // use, runs ListingForRun(); the row it runs is shown on the listing and
+    // the chart, a runtime error as a mark on its block.
+    QToolButton* SimulateButton = nullptr;
+    QAction* SimulateAction = nullptr;
+    TFormSimulate* FormSimulate = nullptr;
+    void SimulateClick();
+
     // The block that made listing row `row` (0-based pane line) in the last
     // compile, if the pane still shows it.
     std::optional<TBlockId> BlockOfListingRow(int row) const;
@@ -182,6 +192,9 @@ private:
                                 const QString& command);
     QToolButton* MakeSpeedButton(int number, int left, const QString& command);
     void FitSplitter();
+    void SetUpSimulation(QMenu* programMenu);
+    // The block the last run stopped on with an error, while it is marked.
+    std::optional<TBlockId> SimulationErrorBlock;
 
     std::unique_ptr<TProgramChain> ChainOps;
     std::unique_ptr<TDocument> DocumentOps;
