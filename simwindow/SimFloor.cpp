@@ -23,6 +23,12 @@ constexpr double MarginMm = 150;
 constexpr double BodyLengthMm = 160;
 constexpr double MinBodyPx = 22;
 
+QPen TrailPen() {
+    // A one-pixel line: a wider one is stroked with a join at every corner,
+    // which on a trail of many thousand points costs more than a frame has.
+    return QPen(QColor(0x10, 0x40, 0xc0), 0);
+}
+
 } // namespace
 
 TSimFloor::TSimFloor(QWidget* parent) : QWidget(parent) {
@@ -139,22 +145,12 @@ void TSimFloor::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(QColor(0x40, 0x90, 0x40), 1.5));
     painter.drawEllipse(start, 4, 4);
 
-    // The trail: points closer than a pixel to the last one drawn are
-    // passed over, so a long trail costs one pass and few lines.
-    const std::vector<TTrailPoint>& trail = Run->Trail();
-    QPolygonF line;
-    line.reserve(qsizetype(std::min<std::size_t>(trail.size(), 4096)));
-    for (const TTrailPoint& p : trail) {
-        const QPointF q = ToScreen(p.XMm, p.YMm);
-        if (!line.isEmpty() && std::abs(q.x() - line.back().x()) < 1 &&
-            std::abs(q.y() - line.back().y()) < 1)
-            continue;
-        line.append(q);
-    }
+    // The trail, from its layer, on to where the robot is now.
+    DrawTrail();
+    painter.drawImage(0, 0, TrailLayer);
     const TSimPose pose = Run->Sim().Pose();
-    line.append(ToScreen(pose.XMm, pose.YMm));
-    painter.setPen(QPen(QColor(0x20, 0x60, 0xd0), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.drawPolyline(line);
+    painter.setPen(TrailPen());
+    painter.drawLine(LayerLast, ToScreen(pose.XMm, pose.YMm));
 
     // The robot: drawn in its own frame, nose along +y of the floor at
     // heading 0, turned counter-clockwise by the heading.
@@ -210,4 +206,41 @@ void TSimFloor::paintEvent(QPaintEvent*) {
         painter.setPen(Qt::black);
         painter.drawText(box.adjusted(8, 5, -8, -5), Qt::TextWordWrap, *Speech);
     }
+}
+
+void TSimFloor::DrawTrail() {
+    const std::vector<TTrailPoint>& trail = Run->Trail();
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (TrailLayer.size() != pixels || LayerView != View || LayerVersion != Run->TrailVersion() ||
+        LayerPoints > trail.size()) {
+        TrailLayer = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        TrailLayer.setDevicePixelRatio(ratio);
+        TrailLayer.fill(Qt::transparent);
+        LayerView = View;
+        LayerVersion = Run->TrailVersion();
+        LayerPoints = 0;
+    }
+    if (LayerPoints == trail.size())
+        return;
+    // Points closer than a pixel to the last one drawn are passed over.
+    QPolygonF line;
+    std::size_t i = LayerPoints;
+    if (i == 0)
+        LayerLast = ToScreen(trail[0].XMm, trail[0].YMm);
+    line.append(LayerLast);
+    for (; i < trail.size(); ++i) {
+        const QPointF q = ToScreen(trail[i].XMm, trail[i].YMm);
+        if (std::abs(q.x() - line.back().x()) < 1 && std::abs(q.y() - line.back().y()) < 1)
+            continue;
+        line.append(q);
+    }
+    LayerPoints = trail.size();
+    if (line.size() < 2)
+        return;
+    QPainter painter(&TrailLayer);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(TrailPen());
+    painter.drawPolyline(line);
+    LayerLast = line.back();
 }

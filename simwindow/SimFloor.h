@@ -7,6 +7,7 @@
 // only ever grows during a run, so the picture does not jump about; Reset
 // brings it back to a square metre around the start.
 
+#include <QImage>
 #include <QWidget>
 
 #include <optional>
@@ -44,6 +45,16 @@ private:
     double Scale() const; // pixels per mm
     QPointF ToScreen(double xMm, double yMm) const;
     void Include(double xMm, double yMm);
+
+    // The trail drawn so far, kept between frames: a frame draws only the
+    // points added since, and the whole trail is drawn again only when the
+    // view, the size or the trail's version changes.
+    void DrawTrail();
+    QImage TrailLayer;
+    QRectF LayerView;
+    std::uint64_t LayerVersion = 0;
+    std::size_t LayerPoints = 0; // trail points drawn into the layer
+    QPointF LayerLast;           // where the layer's line ends, on screen
 
     const TSimRun* Run = nullptr;
     std::optional<QString> Speech;

@@ -28,6 +28,7 @@ void TSimRun::Load(std::vector<TSimLine> lines, const TSimSettings& settings) {
     Simulator->Inputs() = inputs;
     Listen();
     TrailPoints.assign(1, TTrailPoint{});
+    ++TrailVersionValue;
 }
 
 void TSimRun::Reset(const TSimSettings& settings) {
@@ -35,6 +36,7 @@ void TSimRun::Reset(const TSimSettings& settings) {
         return;
     Simulator->Reset(settings);
     TrailPoints.assign(1, TTrailPoint{});
+    ++TrailVersionValue;
 }
 
 void TSimRun::Listen() {
@@ -54,6 +56,7 @@ void TSimRun::AddTrailPoint() {
         for (std::size_t i = 2; i < TrailPoints.size(); i += 2)
             TrailPoints[kept++] = TrailPoints[i];
         TrailPoints.resize(kept);
+        ++TrailVersionValue;
     }
     TrailPoints.push_back(TTrailPoint{pose.XMm, pose.YMm});
 }

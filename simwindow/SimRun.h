@@ -60,6 +60,9 @@ public:
     TSimStop Step();
 
     const std::vector<TTrailPoint>& Trail() const { return TrailPoints; }
+    // Changes whenever points leave the trail (a load, a reset, a thinning):
+    // until then the trail only grows at its end.
+    std::uint64_t TrailVersion() const { return TrailVersionValue; }
     // Variables the program reads or sets anywhere, and those set so far, as
     // a bit mask (bit 0 = A).
     std::uint32_t VariablesInUse() const;
@@ -70,5 +73,6 @@ private:
 
     std::unique_ptr<TSimulator> Simulator;
     std::vector<TTrailPoint> TrailPoints;
+    std::uint64_t TrailVersionValue = 0;
     std::uint32_t ProgramVariables = 0;
 };
