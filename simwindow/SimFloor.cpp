@@ -158,24 +158,25 @@ void TSimFloor::paintEvent(QPaintEvent*) {
     const double base = Run->Sim().Settings().WheelBaseMm;
     const double px = s * bodyScale; // pixels per mm of the robot's drawing
     const double halfWidth = std::clamp(base / 2 + 10, 40.0, 300.0);
+    const double length = std::max(BodyLengthMm, 1.2 * halfWidth);
     painter.save();
     painter.translate(ToScreen(pose.XMm, pose.YMm));
     painter.rotate(-pose.HeadingDeg);
     painter.scale(px, px);
     // Screen y runs down, so the nose is at negative y here.
     painter.setPen(QPen(QColor(0x30, 0x30, 0x30), 1.5 / px));
-    painter.setBrush(QColor(0xf0, 0xa0, 0x30));
-    painter.drawRoundedRect(QRectF(-halfWidth, -BodyLengthMm / 2, 2 * halfWidth, BodyLengthMm), 20,
-                            20);
+    // See-through, so the trail under the robot shows.
+    painter.setBrush(QColor(0xf0, 0xa0, 0x30, 0xb0));
+    painter.drawRoundedRect(QRectF(-halfWidth, -length / 2, 2 * halfWidth, length), 20, 20);
     painter.setBrush(QColor(0x30, 0x30, 0x30));
     for (const double side : {-1.0, 1.0}) {
         const double wx = side * base / 2;
         painter.drawRect(QRectF(wx - 8, -28, 16, 56));
     }
     QPainterPath arrow;
-    arrow.moveTo(0, -BodyLengthMm / 2 - 4);
-    arrow.lineTo(-28, -BodyLengthMm / 2 + 40);
-    arrow.lineTo(28, -BodyLengthMm / 2 + 40);
+    arrow.moveTo(0, -length / 2 - 4);
+    arrow.lineTo(-28, -length / 2 + 40);
+    arrow.lineTo(28, -length / 2 + 40);
     arrow.closeSubpath();
     painter.setBrush(QColor(0xc0, 0x20, 0x20));
     painter.drawPath(arrow);
