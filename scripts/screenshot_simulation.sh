@@ -70,6 +70,8 @@ sleep 2.9 # two sides and a half
 shot simulation.png
 kill "$app_pid"
 wait "$app_pid" 2>/dev/null || true
+app_pid=""
+sleep 0.5 # the window manager lets go of the old windows
 
 # A chart whose expression block divides by zero on its third pass.
 {

@@ -158,7 +158,7 @@ void TSimFloor::paintEvent(QPaintEvent*) {
     const double base = Run->Sim().Settings().WheelBaseMm;
     const double px = s * bodyScale; // pixels per mm of the robot's drawing
     const double halfWidth = std::clamp(base / 2 + 10, 40.0, 300.0);
-    const double length = std::max(BodyLengthMm, 1.2 * halfWidth);
+    const double length = std::max(BodyLengthMm, 1.6 * halfWidth);
     painter.save();
     painter.translate(ToScreen(pose.XMm, pose.YMm));
     painter.rotate(-pose.HeadingDeg);
