@@ -45,5 +45,5 @@ void TServoDial::paintEvent(QPaintEvent*) {
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawText(QRectF(0, centre.y() + 1, width(), height() - centre.y() - 1),
                      Qt::AlignHCenter | Qt::AlignTop,
-                     Caption + u' ' + (Target ? QString::number(*Target) : u"—"_s));
+                     Caption + u'：' + (Target ? QString::number(*Target) : u"—"_s));
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // One servo's target as a dial: a half circle from 0 to 18 (the servo
-// dialog's scale, ten degrees a step) with a needle, and the number below.
+// dialog's scale, ten degrees a step) with a needle, and below it the
+// servo's number and the target, "1：9".
 // Without a value (before the first SERVOE) the needle is hidden.
 
 #include <QWidget>
