@@ -5,8 +5,8 @@
 //
 // The program is a forever loop round 9,998 blocks of loops that drive,
 // turn, light the lamps and count; with the statement time 0 (the second
-// argument) its statements take no time and only the frame's budget ends a
-// frame.
+// argument) only the motion statements move the robot's clock, and a frame
+// runs more statements in its time.
 
 #include "blocks/BlockCatalogue.h"
 #include "codegen/BuildListing.h"
