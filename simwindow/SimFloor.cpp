@@ -91,14 +91,16 @@ QPointF TSimFloor::ToScreen(double xMm, double yMm) const {
 }
 
 int TSimFloor::GridStepCm() const {
-    // Lines at least 24 pixels apart.
-    static constexpr int Steps[] = {10, 20, 50, 100, 200, 500, 1000, 2000, 5000, 10000};
+    // 10, 20, 50, 100, 200, 500 cm and so on: lines at least 24 pixels apart,
+    // however far the robot has gone.
     const double s = Scale();
-    for (const int step : Steps) {
-        if (step * 10 * s >= 24)
-            return step;
+    for (long long decade = 10;; decade *= 10) {
+        for (const int factor : {1, 2, 5}) {
+            const long long step = decade * factor;
+            if (step * 10 * s >= 24 || step >= 1'000'000'000)
+                return int(std::min<long long>(step, 1'000'000'000));
+        }
     }
-    return Steps[std::size(Steps) - 1];
 }
 
 void TSimFloor::paintEvent(QPaintEvent*) {

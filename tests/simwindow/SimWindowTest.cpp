@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace simwindow_test;
 using namespace Qt::StringLiterals;
 
@@ -142,6 +144,22 @@ TEST(SimWindow, AListingThatCannotRunSaysWhy) {
     EXPECT_FALSE(form.LoadListing(Listing({u"A=1"_s, u"REM \U0001F600"_s})));
     EXPECT_TRUE(form.ErrorLabel->text().contains(u"第 3 行"_s))
         << form.ErrorLabel->text().toStdString();
+}
+
+TEST(SimWindow, TheFloorTakesInAFarJourneyWithAFewGridLines) {
+    TWindow w({u"FDX"_s, u"WAIT 30000"_s, u"GOTO 30"_s}, TFormSimulate::SpeedFastest);
+    w.Form.resize(900, 700);
+    // Ten hours of driving: 8.5 km.
+    w.Form.Run().Advance(36'000'000, std::numeric_limits<std::uint64_t>::max(), {});
+    w.Form.ShowState();
+    const QRectF view = w.Form.Floor->ViewMm();
+    EXPECT_GT(view.height(), 8'000'000.0);
+    EXPECT_TRUE(view.contains(QPointF(0, w.Form.Run().Sim().Pose().YMm)));
+    // However far, the grid's lines stay some pixels apart.
+    const double lines = view.height() / (w.Form.Floor->GridStepCm() * 10.0);
+    EXPECT_LE(lines, w.Form.Floor->height() / 24.0 + 1) << w.Form.Floor->GridStepCm();
+    EXPECT_GE(w.Form.Floor->GridStepCm(), 50'000);
+    w.Form.Floor->grab(); // paints
 }
 
 TEST(SimWindow, TheUnitsAreKeptAndShown) {
