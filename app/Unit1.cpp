@@ -29,7 +29,6 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QTextBlock>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStandardPaths>
@@ -678,40 +677,8 @@ void TForm1::FlowChart1DblClick() {
         Editor->FlowChart1DblClick();
 }
 
-std::optional<TBlockId> TForm1::BlockOfListingRow(int row) const {
-    std::vector<std::string> lines;
-    std::vector<TBlockId> blocks;
-    TSimpleXML scratch;
-    try {
-        BuildListing(ListingBlocksOf(DocumentOps->Program()), scratch, lines, blocks);
-    } catch (...) {
-        return std::nullopt;
-    }
-    const QStringList pane = SplitListingLines(Memo1->toPlainText());
-    if (row < 0 || row >= pane.size() || size_t(row) >= lines.size() ||
-        GbkDecode(lines[size_t(row)]) != pane[row] || blocks[size_t(row)] == 0)
-        return std::nullopt;
-    return blocks[size_t(row)];
-}
 
-void TForm1::SelectListingRow(int row) {
-    QTextEdit::ExtraSelection line;
-    line.cursor = QTextCursor(Memo1->document()->findBlockByNumber(row));
-    line.format.setBackground(QColor(0xff, 0xe0, 0x80));
-    line.format.setProperty(QTextFormat::FullWidthSelection, true);
-    Memo1->setExtraSelections({line});
-    Memo1->setTextCursor(line.cursor);
-    Memo1->ensureCursorVisible();
-    if (const auto id = BlockOfListingRow(row))
-        if (const auto index = DocumentOps->Program().IndexOf(*id))
-            ChainOps->SelectBlock(*index);
-}
 
-QString TForm1::ListingForRun() {
-    if (Memo1->toPlainText().isEmpty())
-        SpeedButton7Click();
-    return Memo1->toPlainText();
-}
 
 void TForm1::SetUpSimulation(QMenu* programMenu) {
     SimulateAction = NewAction(u"模拟运行"_s, QKeySequence(Qt::Key_F6), &TForm1::SimulateClick,

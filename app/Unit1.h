@@ -134,14 +134,6 @@ public:
     TFormSimulate* FormSimulate = nullptr;
     void SimulateClick();
 
-    // The block that made listing row `row` (0-based pane line) in the last
-    // compile, if the pane still shows it.
-    std::optional<TBlockId> BlockOfListingRow(int row) const;
-    // Highlights that pane line and selects its block on the chart.
-    void SelectListingRow(int row);
-    // The pane's listing, compiling first when it is empty.
-    QString ListingForRun();
-
     static constexpr int ChartStartWidth = 282;
     static constexpr int ChartMinWidth = 180;
     static constexpr int ListingMinWidth = 120;

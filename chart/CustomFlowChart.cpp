@@ -130,19 +130,7 @@ TFcObject* TCustomFlowChart::NewObject(const TFcBounds& bounds, uint8_t shape) {
     return object;
 }
 
-void TCustomFlowChart::SetObjectMark(TFcObject* object, TColor color) {
-    ClearObjectMark(object);
-    Marks.emplace_back(object, color);
-    ObjectChanged(object);
-}
-
-void TCustomFlowChart::ClearObjectMark(TFcObject* object) {
-    if (std::erase_if(Marks, [object](const auto& m) { return m.first == object; }) > 0)
-        ObjectChanged(object);
-}
-
 void TCustomFlowChart::RemoveObject(TFcObject* object) {
-    std::erase_if(Marks, [object](const auto& m) { return m.first == object; });
     // No pointer the input handling keeps may outlive its object.
     if (object == DropTargetObject)
         DropTargetObject = nullptr;
@@ -607,10 +595,6 @@ void TCustomFlowChart::PaintObject(QPainter& painter, const TFcObject& o) const 
         for (qsizetype i = 0; i < fit.Lines.size(); ++i)
             painter.drawText(fit.Origins[i], fit.Lines[i]);
         painter.restore();
-    }
-    for (const auto& [marked, color] : Marks) {
-        if (marked == &o)
-            painter.fillRect(QRect(b.Left + b.Width - 9, b.Top + 2, 7, 7), FcToQColor(color));
     }
 }
 

@@ -103,10 +103,6 @@ public:
     TFcRect ScrollExtent();
     void ScrollIntoView(TFcObject* object);
 
-    // A small coloured mark on a block (red errors, orange warnings).
-    void SetObjectMark(TFcObject* object, TColor color);
-    void ClearObjectMark(TFcObject* object);
-
     // Paints the part of the content that lies in area (content coordinates).
     void PaintContent(QPainter& painter, const TFcRect& area) const;
     // How the object's text is set in its box (FcFitText).
@@ -203,5 +199,4 @@ private:
     bool ExtentDirty = false;
     bool ExtentRecomputeQueued = false;
     bool Destroying = false;
-    std::vector<std::pair<const TFcObject*, TColor>> Marks;
 };
