@@ -5,6 +5,7 @@
 #include "gbk/GbkText.h"
 #include "sim/SimListing.h"
 #include "sim/Simulator.h"
+#include "simwindow/SimText.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -109,32 +110,6 @@ std::string EndState(const TSimulator& sim, TSimStop stop) {
 
 } // namespace
 
-QString SimErrorText(TSimErrorCode code) {
-    switch (code) {
-    case TSimErrorCode::None:
-        return QString();
-    case TSimErrorCode::Syntax:
-        return u"语句或表达式无法识别"_s;
-    case TSimErrorCode::UndefinedLabel:
-        return u"跳转或调用的标号、子程序没有定义"_s;
-    case TSimErrorCode::NoSuchLine:
-        return u"跳转或调用的行号在程序清单中不存在"_s;
-    case TSimErrorCode::ReturnWithoutGosub:
-        return u"没有调用子程序就执行了 RETURN"_s;
-    case TSimErrorCode::NextWithoutFor:
-        return u"NEXT 没有对应的 FOR"_s;
-    case TSimErrorCode::GosubTooDeep:
-        return u"子程序调用超过 %1 层"_s.arg(SimGosubDepth);
-    case TSimErrorCode::DivisionByZero:
-        return u"除数为零"_s;
-    case TSimErrorCode::BadMelody:
-        return u"乐曲写法不对，或音高超出了键盘范围"_s;
-    case TSimErrorCode::BadSensor:
-        return u"读取的传感器不存在"_s;
-    }
-    return QString();
-}
-
 QString ApplySimulateSet(const QString& assignment, TSimulateOptions& options) {
     const qsizetype eq = assignment.indexOf(u'=');
     if (eq <= 0)
@@ -202,10 +177,7 @@ int RunSimulate(const TSimulateOptions& options) {
     for (const TSimEvent& e : sim.Events()) {
         if (e.Kind != TSimEvent::TKind::NotSimulated)
             continue;
-        WriteUtf8(stderr,
-                  u"提示：第 %1 行“%2”在模拟中跳过：模拟器不认识这条语句（not-simulated）\n"_s
-                      .arg(sim.Lines()[e.Line].Number)
-                      .arg(texts[e.Line]));
+        WriteUtf8(stderr, SimNoticeText(sim.Lines()[e.Line].Number, texts[e.Line]) + u'\n');
     }
     const std::string json = EndState(sim, stop);
     std::fwrite(json.data(), 1, json.size(), stdout);
@@ -214,9 +186,8 @@ int RunSimulate(const TSimulateOptions& options) {
     if (stop != TSimStop::Error)
         return 0;
     const TSimFault& fault = sim.Fault();
-    WriteUtf8(stderr, u"错误：第 %1 行“%2”：%3（%4）\n"_s.arg(sim.Lines()[fault.Line].Number)
-                          .arg(texts[fault.Line], SimErrorText(fault.Code),
-                               QString::fromLatin1(SimErrorCodeText(fault.Code))));
+    WriteUtf8(stderr,
+              SimFaultText(sim.Lines()[fault.Line].Number, texts[fault.Line], fault.Code) + u'\n');
     std::fflush(stderr);
     return 1;
 }

@@ -35,6 +35,3 @@ QString ApplySimulateSet(const QString& assignment, TSimulateOptions& options);
 // Runs the command; 0 when the program ran, 1 on a runtime error. Throws
 // when the listing cannot be read or holds no program line.
 int RunSimulate(const TSimulateOptions& options);
-
-// What an error code means, in a sentence for the pupil.
-QString SimErrorText(TSimErrorCode code);

@@ -50,6 +50,8 @@ QString ProblemMessage(const TProblem& p) {
     case TProblemCode::FallsIntoSub:
         return u"程序会接着运行到子程序“%1”里：它前面应当是结束程序、无条件跳转或子程序结束"_s.arg(
             Name(p));
+    case TProblemCode::BadExpression:
+        return u"“%1”写得不对，无法识别：请检查算式、括号和语句的写法"_s.arg(GbkDecode(p.Text));
     }
     return QString();
 }

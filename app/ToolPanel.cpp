@@ -8,7 +8,10 @@ TToolPanel::TToolPanel(QWidget* parent) : QWidget(parent) {}
 
 void TToolPanel::AddButton(QToolButton* button, int left) {
     button->setParent(this);
-    Entries.push_back({button, left, button->width()});
+    // In the order of their places, whatever the order they come in.
+    const auto at = std::upper_bound(Entries.begin(), Entries.end(), left,
+                                     [](int l, const TEntry& e) { return l < e.Left; });
+    Entries.insert(at, {button, left, button->width()});
     Arrange();
     updateGeometry();
 }

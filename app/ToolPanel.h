@@ -21,9 +21,9 @@ public:
 
     explicit TToolPanel(QWidget* parent = nullptr);
 
-    // Takes the button into the strip with its usual left edge; buttons are
-    // added from left to right, and a button that does not touch the one
-    // before it starts a new group.
+    // Takes the button into the strip with its usual left edge, in the order
+    // of those edges; a button that does not touch the one before it starts
+    // a new group.
     void AddButton(QToolButton* button, int left);
 
     QSize minimumSizeHint() const override;

@@ -16,6 +16,7 @@
 #include "document/TDocument.h"
 #include "download/frmDownload.h"
 #include "gbk/GbkText.h"
+#include "simwindow/frmSimulate.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -455,6 +456,7 @@ void TForm1::CreateMenus() {
         ChainOps->SetExplained(on);
         UserSettings().setValue(ExplainedSetting, on);
     });
+    SetUpSimulation(program);
     QMenu* help = menuBar()->addMenu(u"帮助(&H)"_s);
     help->addAction(NewAction(u"关于…"_s, {}, &TForm1::SpeedButton8Click, window));
 }
@@ -891,4 +893,51 @@ void TForm1::FlowChart1DblClick() {
     emit ChartDoubleClicked();
     if (Editor)
         Editor->FlowChart1DblClick();
+}
+
+
+
+
+void TForm1::SetUpSimulation(QMenu* programMenu) {
+    SimulateAction = NewAction(u"模拟运行"_s, QKeySequence(Qt::Key_F6), &TForm1::SimulateClick,
+                               Qt::WindowShortcut);
+    programMenu->addAction(SimulateAction);
+    SimulateButton = MakeToolButton(u"SimulateButton"_s, u":/icons/toolbar/Simulate.svg"_s, 426,
+                                    u"模拟运行"_s);
+    connect(SimulateButton, &QToolButton::clicked, this, Guarded([this] { SimulateClick(); }));
+}
+
+void TForm1::SimulateClick() {
+    if (FormSimulate == nullptr) {
+        FormSimulate = new TFormSimulate(this);
+        FormSimulate->ListingSource = [this] { return ListingForRun(); };
+        FormSimulate->PhraseSource = [this](int n) {
+            return Dialogs.FormVOICEX ? Dialogs.FormVOICEX->PhraseOrNumber(n) : QString::number(n);
+        };
+        const auto objectOf = [this](TBlockId id) -> TFcObject* {
+            const std::optional<std::size_t> index = DocumentOps->Program().IndexOf(id);
+            return index ? ChainOps->BlockObjectAt(*index) : nullptr;
+        };
+        connect(FormSimulate, &TFormSimulate::CurrentRowChanged, this,
+                Guarded([this](int row) { SelectListingRow(row); }));
+        connect(FormSimulate, &TFormSimulate::RuntimeErrorAtRow, this,
+                Guarded([this, objectOf](int row, const QString&) {
+                    SelectListingRow(row);
+                    SimulationErrorBlock = BlockOfListingRow(row);
+                    if (SimulationErrorBlock)
+                        if (TFcObject* object = objectOf(*SimulationErrorBlock))
+                            FlowChart1->SetObjectMark(object, 0x0000FF); // red
+                }));
+        connect(FormSimulate, &TFormSimulate::RunCleared, this, Guarded([this, objectOf] {
+                    if (SimulationErrorBlock)
+                        if (TFcObject* object = objectOf(*SimulationErrorBlock))
+                            FlowChart1->ClearObjectMark(object);
+                    SimulationErrorBlock.reset();
+                }));
+    }
+    if (!FormSimulate->isVisible())
+        FormSimulate->Reload();
+    FormSimulate->show();
+    FormSimulate->raise();
+    FormSimulate->activateWindow();
 }

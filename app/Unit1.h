@@ -41,6 +41,7 @@ class TAutosave;
 struct TRecovery;
 class TListingLink;
 class TProblemsPanel;
+class TFormSimulate;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -182,6 +183,14 @@ public:
     // The About window; made on first use when start-up did not provide one.
     TFormAbout* FormAbout = nullptr;
 
+    // 模拟运行 (程序 menu, toolbar): the simulation window, made on first
+    // use, runs ListingForRun(); the row it runs is shown on the listing and
+    // the chart, a runtime error as a mark on its block.
+    QToolButton* SimulateButton = nullptr;
+    QAction* SimulateAction = nullptr;
+    TFormSimulate* FormSimulate = nullptr;
+    void SimulateClick();
+
     static constexpr int ChartStartWidth = 282;
     static constexpr int ChartMinWidth = 180;
     static constexpr int ListingMinWidth = 120;
@@ -232,6 +241,9 @@ private:
                                 const QString& command);
     QToolButton* MakeSpeedButton(int number, int left, const QString& command);
     void FitSplitter();
+    void SetUpSimulation(QMenu* programMenu);
+    // The block the last run stopped on with an error, while it is marked.
+    std::optional<TBlockId> SimulationErrorBlock;
 
     std::unique_ptr<TProgramChain> ChainOps;
     std::unique_ptr<TDocument> DocumentOps;

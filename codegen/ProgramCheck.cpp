@@ -4,6 +4,8 @@
 #include "codegen/NameResolution.h"
 #include "codegen/StatementQuoting.h"
 #include "codegen/TranslateBlock.h"
+#include "sim/SimExpression.h"
+#include "sim/SimStatement.h"
 #include "xml/SimpleXML.h"
 
 #include <algorithm>
@@ -20,6 +22,7 @@ struct TBlockFacts {
     TKindId Kind = TKindId::ZhiXing;
     std::string Name;      // label or subroutine name
     std::string Condition; // of a conditional jump
+    std::string Command;   // of an expression block
     char Variable = 0;     // of a loop head or tail
     bool LineBreak = false;
 };
@@ -32,6 +35,27 @@ char Letter(int64_t value) {
 
 bool Blank(std::string_view text) {
     return text.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+// A text with a reference the compile resolves ("GOTO label: L1") reads
+// only once the reference is a line number: it is left to the compile and
+// the run, which report a name that stays unresolved.
+bool HoldsReference(std::string_view text) {
+    return text.find("label: ") != std::string_view::npos ||
+           text.find("sub: ") != std::string_view::npos;
+}
+
+// An expression block may hold any statement the robot runs, so its text is
+// read as a statement. A keyword the preview does not know is not refused:
+// the robot may know it. A line break is its own problem.
+bool CommandReads(const TBlockFacts& f) {
+    return f.LineBreak || HoldsReference(f.Command) ||
+           ParseStatement(f.Command).Kind != TSimStatementKind::Fault;
+}
+
+bool ConditionReads(const TBlockFacts& f) {
+    return f.LineBreak || Blank(f.Condition) || HoldsReference(f.Condition) ||
+           IsExpression(f.Condition);
 }
 
 std::optional<TBlockFacts> FactsOf(const TListingBlock& block, TSimpleXML& scratch,
@@ -69,6 +93,9 @@ std::optional<TBlockFacts> FactsOf(const TListingBlock& block, TSimpleXML& scrat
     case FORBegin:
     case FOREnd:
         facts.Variable = Letter(values.Int("var"));
+        break;
+    case BiaoDaShi:
+        facts.Command = values.Text("command");
         break;
     default:
         break;
@@ -113,6 +140,8 @@ std::string_view ProblemCodeName(TProblemCode code) {
         return "line-break";
     case TProblemCode::FallsIntoSub:
         return "falls-into-sub";
+    case TProblemCode::BadExpression:
+        return "bad-expression";
     }
     return "unknown";
 }
@@ -153,8 +182,12 @@ std::vector<TProblem> CheckProgram(std::span<const TListingBlock> blocks, TSimpl
 
     std::vector<TProblem> problems;
     const auto report = [&](TProblemCode code, std::size_t i) -> TProblem& {
-        problems.push_back(TProblem{code, i, blocks[i].Id, facts[i]->Name});
-        return problems.back();
+        TProblem& p = problems.emplace_back();
+        p.Code = code;
+        p.Block = i;
+        p.Id = blocks[i].Id;
+        p.Name = facts[i]->Name;
+        return p;
     };
     const auto named = [&](std::size_t i, const TDefinitions& table, TProblemCode undefined) {
         if (facts[i]->Name.empty())
@@ -200,6 +233,12 @@ std::vector<TProblem> CheckProgram(std::span<const TListingBlock> blocks, TSimpl
             named(i, labels, TProblemCode::UndefinedLabel);
             if (Blank(f.Condition))
                 report(TProblemCode::EmptyCondition, i);
+            if (!ConditionReads(f))
+                report(TProblemCode::BadExpression, i).Text = f.Condition;
+            break;
+        case BiaoDaShi:
+            if (!CommandReads(f))
+                report(TProblemCode::BadExpression, i).Text = f.Command;
             break;
         case GOSUB:
             named(i, subs, TProblemCode::UndefinedSub);

@@ -30,6 +30,7 @@ enum class TProblemCode {
     ReturnOutsideSub,
     LineBreak,
     FallsIntoSub,
+    BadExpression,
 };
 
 enum class TProblemLevel { Error, Warning };
@@ -49,6 +50,9 @@ struct TProblem {
     // The loop variables of a mismatch: the tail's and the head's.
     char Variable = 0;
     char OtherVariable = 0;
+    // The expression block's statement or the condition that does not read
+    // (GBK bytes, as written).
+    std::string Text;
 };
 
 // The stable name of a code, as the command line prints it ("undefined-label").

@@ -251,7 +251,8 @@ TEST_F(MainWindowTest, ANarrowWindowKeepsEveryToolbarButtonWhole) {
     // Toolbar order, left to right.
     QToolButton* const buttons[] = {form.SpeedButton1, form.SpeedButton2, form.SpeedButton3,
                                     form.SpeedButton4, form.SpeedButton5, form.SpeedButton8,
-                                    form.SpeedButton7, form.SpeedButton6, form.SpeedButton10,
+                                    form.SpeedButton7, form.SpeedButton6, form.SimulateButton,
+                                    form.SpeedButton10,
                                     form.SpeedButton9};
     for (const int width : {600, 540, 500, 480, 300}) {
         form.resize(width, 400);

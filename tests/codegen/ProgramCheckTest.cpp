@@ -98,6 +98,19 @@ TEST(ProgramCheck, EachCodeAndItsNearMiss) {
         {"line break in an expression", {Expression("A=1\r\nB=2")}, {"1:line-break"}},
         {"line break in a condition", {Label("L"), GotoIf("A\n", "L")}, {"2:line-break"}},
         {"an expression on one line", {Expression("A=1")}, {}},
+        {"expression that does not read", {Expression("A=(1")}, {"1:bad-expression"}},
+        {"a statement in an expression block", {Expression("motor 100,-100")}, {}},
+        {"a statement without its argument", {Expression("FD")}, {"1:bad-expression"}},
+        {"a melody that is none", {Expression("PLAY 9Z")}, {"1:bad-expression"}},
+        {"a keyword the robot may know", {Expression("PRINT A")}, {}},
+        {"an empty expression", {Expression("")}, {}},
+        {"a jump the compile resolves", {Label("L"), Expression("GOTO label: L")}, {}},
+        {"condition that does not read", {Label("L"), GotoIf("A=>1", "L")},
+         {"2:bad-expression"}},
+        {"condition with inputs and logic", {Label("L"), GotoIf("PC0=1 AND NOT (ADC3 > -5)", "L")},
+         {}},
+        {"condition and label both wrong", {GotoIf("A 1", "X")},
+         {"1:undefined-label", "1:bad-expression"}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
@@ -122,6 +135,17 @@ TEST(ProgramCheck, ProblemsCarryWhatTheMessagesNeed) {
     EXPECT_EQ(problems[1].OtherVariable, 'A');
     EXPECT_EQ(problems[1].Other, 2u);
     EXPECT_EQ(ErrorCount(problems), 1u);
+}
+
+TEST(ProgramCheck, ABadExpressionCarriesItsText) {
+    const std::vector<TListingBlock> chain = {Expression("B=A MOD"), Label("L"),
+                                              GotoIf("A<>", "L")};
+    TSimpleXML scratch;
+    const std::vector<TProblem> problems = CheckProgram(chain, scratch);
+    ASSERT_EQ(problems.size(), 2u);
+    EXPECT_EQ(problems[0].Text, "B=A MOD");
+    EXPECT_EQ(problems[1].Text, "A<>");
+    EXPECT_EQ(ErrorCount(problems), 2u);
 }
 
 TEST(ProgramCheck, ARecordThatDoesNotReadIsLeftToTheCompile) {

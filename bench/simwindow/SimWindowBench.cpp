@@ -1,0 +1,153 @@
+// The simulation window at its fastest speed on a program of 10,000 blocks:
+// what one frame costs (the simulator's share of it, the instruments and the
+// floor painted), and how often frames come when the event loop runs them.
+// The window must keep at least 30 frames a second, a frame every 33 ms.
+//
+// The program is a forever loop round 9,998 blocks of loops that drive,
+// turn, light the lamps and count; with the statement time 0 (the second
+// argument) only the motion statements move the robot's clock, and a frame
+// runs more statements in its time.
+
+#include "blocks/BlockCatalogue.h"
+#include "codegen/BuildListing.h"
+#include "simwindow/SimFloor.h"
+#include "simwindow/frmSimulate.h"
+#include "xml/SimpleXML.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int Blocks = 10'000;
+
+QString LongListing() {
+    TSimpleXML scratch;
+    std::vector<TListingBlock> blocks;
+    const auto add = [&](TKindId kind, auto set) {
+        TRecordValues values(KindNumber(kind));
+        set(values);
+        blocks.push_back(TListingBlock{TagBlockBase + KindNumber(kind),
+                                       BuildRecord(scratch, kind, values)});
+    };
+    add(TKindId::GOTOBegin, [](TRecordValues& v) { v.SetText("label", "L"); });
+    for (int i = 0; blocks.size() < Blocks - 1; ++i) {
+        switch (i % 6) {
+        case 0:
+            add(TKindId::FORBegin, [](TRecordValues& v) { v.SetInt("var", 0); v.SetInt("times", 2); });
+            break;
+        case 1:
+            add(TKindId::ZhiXing, [](TRecordValues& v) { v.SetInt("mode", 2); v.SetInt("wait", 5); });
+            break;
+        case 2:
+            add(TKindId::ZhuanXiang, [](TRecordValues& v) { v.SetInt("mode", 2); v.SetInt("wait", 3); });
+            break;
+        case 3:
+            add(TKindId::LED, [i](TRecordValues& v) { v.SetInt("led", i % 8); });
+            break;
+        case 4:
+            add(TKindId::BiaoDaShi, [](TRecordValues& v) { v.SetText("command", "B=B+1"); });
+            break;
+        default:
+            add(TKindId::FOREnd, [](TRecordValues& v) { v.SetInt("var", 0); });
+            break;
+        }
+    }
+    add(TKindId::GOTOEnd, [](TRecordValues& v) { v.SetText("label", "L"); });
+    std::vector<std::string> lines;
+    BuildListing(blocks, scratch, lines);
+    QStringList text;
+    for (const std::string& line : lines)
+        text << QString::fromLatin1(line);
+    return text.join(u'\n');
+}
+
+// Counts the floor's paints: one a frame.
+class TPaintCounter : public QObject {
+public:
+    int Paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++Paints;
+        return false;
+    }
+};
+
+struct TSetUp {
+    TFormSimulate Form;
+    TPaintCounter Counter;
+    explicit TSetUp(int statementMs) {
+        static const QString listing = LongListing();
+        TSimSettings settings;
+        settings.StatementMs = statementMs;
+        Form.ApplySettings(settings);
+        Form.SetSpeed(TFormSimulate::SpeedFastest);
+        Form.show();
+        Form.LoadListing(listing);
+        Form.Floor->installEventFilter(&Counter);
+        QApplication::processEvents();
+    }
+};
+
+// One frame as the timer makes it, painted at once: the simulator's share
+// (at most FrameWorkNs), the labels and dials, and the floor with the trail.
+void BM_FrameCost(benchmark::State& state) {
+    TSetUp setUp(int(state.range(0)));
+    TFormSimulate& form = setUp.Form;
+    form.RunClick();
+    for (auto _ : state) {
+        form.Frame(TFormSimulate::FrameIntervalMs);
+        form.repaint();
+    }
+    state.counters["statements"] = double(form.Run().Sim().Steps());
+    state.counters["trail_points"] = double(form.Run().Trail().size());
+    state.counters["view_m"] = form.Floor->ViewMm().width() / 1000.0;
+    state.counters["robot_s"] = double(form.Run().Sim().TimeMs()) / 1000.0;
+}
+BENCHMARK(BM_FrameCost)->Arg(1)->Arg(0)->ArgName("statement_ms")->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0);
+
+// The time from one painted frame to the next with the event loop running
+// the window by itself, as on screen.
+void BM_FrameInterval(benchmark::State& state) {
+    TSetUp setUp(int(state.range(0)));
+    TFormSimulate& form = setUp.Form;
+    form.RunClick();
+    for (auto _ : state) {
+        const int paints = setUp.Counter.Paints;
+        QElapsedTimer clock;
+        clock.start();
+        while (setUp.Counter.Paints == paints)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+    }
+    state.counters["frames_per_s"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FrameInterval)->Arg(1)->Arg(0)->ArgName("statement_ms")->UseManualTime()
+    ->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The units the window stores go to a folder of this run.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+// The preview's units as the window keeps them: in the program's settings
+// (QSettings, organisation dedevav, application dedevav-flow),
+// group "simulation", one key per setting under the simulator's own names
+// (time_unit_ms, ...), so they read as the command line's --set spells them.
+// A key that is missing or does not read keeps its default.
+
+#include "sim/SimSettings.h"
+
+#include <QString>
+
+#include <string_view>
+
+TSimSettings ReadStoredSimSettings();
+void StoreSimSettings(const TSimSettings& settings);
+
+// What a setting is called in the window and the unit it is counted in.
+QString SimSettingCaption(std::string_view name);
+QString SimSettingUnit(std::string_view name);
+// All of them on one line, "时间单位 10 毫秒 · ...", as the window shows them.
+QString SimSettingsSummary(const TSimSettings& settings);

@@ -1,0 +1,560 @@
+#include "simwindow/frmSimulate.h"
+
+#include "audio/NotePlayer.h"
+#include "blocks/controls/LedLamp.h"
+#include "gbk/GbkText.h"
+#include "sim/SimListing.h"
+#include "simwindow/ServoDial.h"
+#include "simwindow/SimFloor.h"
+#include "simwindow/SimSettingsStore.h"
+#include "simwindow/SimSpeech.h"
+#include "simwindow/SimText.h"
+#include "simwindow/frmSimSettings.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Highest value of the analog sliders (a 10-bit converter).
+constexpr int SliderMax = 1023;
+
+void SetText(QLabel* label, const QString& text) {
+    if (label->text() != text)
+        label->setText(text);
+}
+
+// One decimal, never "-0.0".
+QString OneDecimal(double value) {
+    double rounded = std::round(value * 10.0) / 10.0;
+    if (rounded == 0.0)
+        rounded = 0.0;
+    return QString::number(rounded, 'f', 1);
+}
+
+// "中音1", "休止" for a rest.
+QString NoteName(int midi) {
+    if (midi == 0)
+        return u"休止"_s;
+    static const QString octaves[] = {u"低音"_s, u"中音"_s, u"高音"_s, u"倍高音"_s};
+    for (int key = 1; key <= KeyboardKeyCount; ++key) {
+        if (KeyMidi(key) == midi)
+            return octaves[KeyOctave(key)] + QString::number(KeyDegree(key));
+    }
+    return u"MIDI %1"_s.arg(midi);
+}
+
+QString StopText(TSimStop stop) {
+    switch (stop) {
+    case TSimStop::End:
+        return u"程序结束（END）"_s;
+    case TSimStop::LastLine:
+        return u"程序结束（运行完最后一行）"_s;
+    case TSimStop::Error:
+        return u"出错，已停止"_s;
+    default:
+        return QString();
+    }
+}
+
+} // namespace
+
+TFormSimulate::TFormSimulate(QWidget* parent) : QWidget(parent, Qt::Window) {
+    setWindowTitle(u"模拟运行"_s);
+    resize(1000, 720);
+    SettingsValue = ReadStoredSimSettings();
+
+    auto* column = new QVBoxLayout(this);
+    auto* controls = new QHBoxLayout;
+    RunButton = new QPushButton(u"运行"_s, this);
+    PauseButton = new QPushButton(u"暂停"_s, this);
+    StepButton = new QPushButton(u"单步"_s, this);
+    ResetButton = new QPushButton(u"复位"_s, this);
+    RunButton->setToolTip(u"从当前位置接着运行 (F5)"_s);
+    StepButton->setToolTip(u"运行一条语句 (F10)"_s);
+    ResetButton->setToolTip(u"回到开始，重新读入程序清单"_s);
+    RunButton->setShortcut(QKeySequence(Qt::Key_F5));
+    StepButton->setShortcut(QKeySequence(Qt::Key_F10));
+    SpeedBox = new QComboBox(this);
+    SpeedBox->addItems({u"速度 ×1"_s, u"速度 ×4"_s, u"尽快"_s});
+    SettingsButton = new QPushButton(u"单位…"_s, this);
+    for (QWidget* w : std::initializer_list<QWidget*>{RunButton, PauseButton, StepButton,
+                                                      ResetButton, SpeedBox})
+        controls->addWidget(w);
+    controls->addStretch(1);
+    controls->addWidget(SettingsButton);
+    column->addLayout(controls);
+
+    StatusLabel = new QLabel(this);
+    PoseLabel = new QLabel(this);
+    LineLabel = new QLabel(this);
+    LineLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* stateRow = new QHBoxLayout;
+    stateRow->addWidget(StatusLabel);
+    stateRow->addSpacing(16);
+    stateRow->addWidget(PoseLabel);
+    stateRow->addStretch(1);
+    column->addLayout(stateRow);
+    column->addWidget(LineLabel);
+
+    ErrorLabel = new QLabel(this);
+    ErrorLabel->setWordWrap(true);
+    ErrorLabel->setStyleSheet(u"QLabel { color: #b00000; font-weight: bold; }"_s);
+    ErrorLabel->hide();
+    column->addWidget(ErrorLabel);
+
+    auto* middle = new QHBoxLayout;
+    Floor = new TSimFloor(this);
+    Floor->SetRun(&SimRun);
+    middle->addWidget(Floor, 1);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidget(MakeInstruments());
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setMinimumWidth(scroll->widget()->sizeHint().width() + 20);
+    middle->addWidget(scroll);
+    column->addLayout(middle, 1);
+
+    UnitsLabel = new QLabel(this);
+    UnitsLabel->setWordWrap(true);
+    UnitsLabel->setStyleSheet(u"QLabel { color: palette(dark); }"_s);
+    column->addWidget(UnitsLabel);
+    NoticeLog = new QPlainTextEdit(this);
+    NoticeLog->setReadOnly(true);
+    NoticeLog->setMaximumBlockCount(200);
+    NoticeLog->setFixedHeight(NoticeLog->fontMetrics().lineSpacing() * 3 + 12);
+    NoticeLog->setPlaceholderText(u"模拟器的提示显示在这里"_s);
+    column->addWidget(NoticeLog);
+
+    Ticker = new QTimer(this);
+    Ticker->setTimerType(Qt::PreciseTimer);
+    Ticker->setInterval(FrameIntervalMs);
+    connect(Ticker, &QTimer::timeout, this, [this] { Frame(FrameClock.restart()); });
+    Player = new TNotePlayer(this);
+    Speech = new TSimSpeech(this);
+
+    connect(RunButton, &QPushButton::clicked, this, [this] { RunClick(); });
+    connect(PauseButton, &QPushButton::clicked, this, [this] { PauseClick(); });
+    connect(StepButton, &QPushButton::clicked, this, [this] { StepClick(); });
+    connect(ResetButton, &QPushButton::clicked, this, [this] { ResetClick(); });
+    connect(SettingsButton, &QPushButton::clicked, this, [this] { SettingsClick(); });
+    connect(SpeedBox, &QComboBox::currentIndexChanged, this, [this] {
+        // Sound and speech only make sense at the robot's own pace.
+        if (SpeedBox->currentIndex() != SpeedNormal) {
+            Player->Stop();
+            Speech->Stop();
+        }
+    });
+
+    SetText(UnitsLabel, u"单位（假设）：%1"_s.arg(SimSettingsSummary(SettingsValue)));
+    UpdateButtons();
+    ShowState();
+}
+
+TFormSimulate::~TFormSimulate() = default;
+
+QWidget* TFormSimulate::MakeInstruments() {
+    auto* panel = new QWidget;
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(0, 0, 0, 0);
+
+    auto* lampsBox = new QGroupBox(u"指示灯和声音"_s, panel);
+    auto* lampsGrid = new QGridLayout(lampsBox);
+    static const QString lampNames[] = {u"PB1"_s, u"PB0"_s, u"PB2"_s};
+    for (int i = 0; i < 3; ++i) {
+        Lamps[size_t(i)] = new TLedLamp(lampsBox);
+        Lamps[size_t(i)]->SetOn(false);
+        lampsGrid->addWidget(Lamps[size_t(i)], 0, 2 * i);
+        lampsGrid->addWidget(new QLabel(lampNames[i], lampsBox), 0, 2 * i + 1);
+    }
+    LedStateLabel = new QLabel(lampsBox);
+    lampsGrid->addWidget(LedStateLabel, 1, 0, 1, 6);
+    NoteLabel = new QLabel(lampsBox);
+    lampsGrid->addWidget(NoteLabel, 2, 0, 1, 6);
+    column->addWidget(lampsBox);
+
+    auto* servoBox = new QGroupBox(u"舵机"_s, panel);
+    auto* servoRow = new QGridLayout(servoBox);
+    for (int i = 0; i < 5; ++i) {
+        Dials[size_t(i)] = new TServoDial(QString::number(i + 1), servoBox);
+        servoRow->addWidget(Dials[size_t(i)], 0, i);
+    }
+    ServoSpeedLabel = new QLabel(servoBox);
+    servoRow->addWidget(ServoSpeedLabel, 1, 0, 1, 5);
+    column->addWidget(servoBox);
+
+    auto* varBox = new QGroupBox(u"变量"_s, panel);
+    auto* varColumn = new QVBoxLayout(varBox);
+    VariablesLabel = new QLabel(varBox);
+    VariablesLabel->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    VariablesLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    varColumn->addWidget(VariablesLabel);
+    column->addWidget(varBox);
+
+    auto* portBox = new QGroupBox(u"端口"_s, panel);
+    auto* portGrid = new QGridLayout(portBox);
+    portGrid->addWidget(new QLabel(u"方向 DDR"_s, portBox), 0, 1);
+    portGrid->addWidget(new QLabel(u"输出 PORT"_s, portBox), 0, 2);
+    portGrid->addWidget(new QLabel(u"输入 PIN"_s, portBox), 0, 3);
+    for (int p = 0; p < SimPortCount; ++p) {
+        const auto i = size_t(p);
+        portGrid->addWidget(new QLabel(QString(QChar(u'A' + p)), portBox), p + 1, 0);
+        DdrLabels[i] = new QLabel(portBox);
+        PortLabels[i] = new QLabel(portBox);
+        PinBoxes[i] = new QSpinBox(portBox);
+        PinBoxes[i]->setRange(-32768, 32767);
+        PinBoxes[i]->setObjectName(u"PIN%1"_s.arg(QChar(u'A' + p)));
+        PinBoxes[i]->setToolTip(u"PIN%1 读到的值"_s.arg(QChar(u'A' + p)));
+        portGrid->addWidget(DdrLabels[i], p + 1, 1);
+        portGrid->addWidget(PortLabels[i], p + 1, 2);
+        portGrid->addWidget(PinBoxes[i], p + 1, 3);
+        connect(PinBoxes[i], &QSpinBox::valueChanged, this, [this] { ReadInputs(); });
+    }
+    column->addWidget(portBox);
+
+    auto* sensorBox = new QGroupBox(u"传感器（运行时可以改）"_s, panel);
+    auto* sensorGrid = new QGridLayout(sensorBox);
+    auto* switches = new QHBoxLayout;
+    for (int n = 0; n < SimPcCount; ++n) {
+        PcSwitches[size_t(n)] = new QCheckBox(u"PC%1"_s.arg(n), sensorBox);
+        switches->addWidget(PcSwitches[size_t(n)]);
+        connect(PcSwitches[size_t(n)], &QCheckBox::toggled, this, [this] { ReadInputs(); });
+    }
+    sensorGrid->addLayout(switches, 0, 0, 1, 3);
+    const auto addSlider = [&](const QString& name, int row) {
+        auto* slider = new QSlider(Qt::Horizontal, sensorBox);
+        slider->setObjectName(name);
+        slider->setRange(0, SliderMax);
+        auto* value = new QLabel(u"0"_s, sensorBox);
+        value->setMinimumWidth(value->fontMetrics().horizontalAdvance(u"00000"_s));
+        sensorGrid->addWidget(new QLabel(name, sensorBox), row, 0);
+        sensorGrid->addWidget(slider, row, 1);
+        sensorGrid->addWidget(value, row, 2);
+        connect(slider, &QSlider::valueChanged, this, [this, value](int v) {
+            value->setText(QString::number(v));
+            ReadInputs();
+        });
+        return slider;
+    };
+    MicSlider = addSlider(u"MIC"_s, 1);
+    for (int n = 0; n < SimAdcCount; ++n)
+        AdcSliders[size_t(n)] = addSlider(u"ADC%1"_s.arg(n), n + 2);
+    column->addWidget(sensorBox);
+    column->addStretch(1);
+    return panel;
+}
+
+void TFormSimulate::ReadInputs() {
+    if (!SimRun.Loaded())
+        return;
+    TSimInputs& inputs = SimRun.Sim().Inputs();
+    for (int n = 0; n < SimPcCount; ++n)
+        inputs.Pc[size_t(n)] = PcSwitches[size_t(n)]->isChecked() ? 1 : 0;
+    inputs.Mic = std::int16_t(MicSlider->value());
+    for (int n = 0; n < SimAdcCount; ++n)
+        inputs.Adc[size_t(n)] = std::int16_t(AdcSliders[size_t(n)]->value());
+    for (int p = 0; p < SimPortCount; ++p)
+        inputs.Pin[size_t(p)] = std::int16_t(PinBoxes[size_t(p)]->value());
+}
+
+bool TFormSimulate::LoadListing(const QString& listing) {
+    StopRunning();
+    qsizetype bad = -1;
+    const std::optional<std::string> bytes = GbkEncode(listing, &bad);
+    std::vector<TSimLine> lines;
+    QString problem;
+    if (!bytes) {
+        problem = u"程序清单第 %1 行有 GBK 无法表示的字符，不能模拟。"_s.arg(
+            listing.left(bad).count(u'\n') + 1);
+    } else {
+        lines = ReadSimListing(SplitListingText(*bytes));
+        if (lines.empty())
+            problem = u"程序清单里没有程序行：请先编译流程图。"_s;
+    }
+    CanRun = problem.isEmpty();
+    if (CanRun) {
+        SimRun.Load(std::move(lines), SettingsValue);
+        ReadInputs();
+    } else {
+        SimRun.Load({}, SettingsValue);
+    }
+    ShownRow = -1;
+    NoticeLog->clear();
+    Player->Stop();
+    Speech->Stop();
+    Floor->ResetView();
+    emit RunCleared();
+    ErrorLabel->setText(problem);
+    ErrorLabel->setVisible(!CanRun);
+    UpdateButtons();
+    ShowState();
+    return CanRun;
+}
+
+bool TFormSimulate::Reload() {
+    return LoadListing(ListingSource ? ListingSource() : QString());
+}
+
+void TFormSimulate::RunClick() {
+    if (RunningFlag)
+        return;
+    if (!CanRun || !SimRun.Loaded() || SimRun.Sim().Finished()) {
+        if (!Reload())
+            return;
+    }
+    RunningFlag = true;
+    FrameClock.start();
+    RowClock.invalidate();
+    Ticker->start();
+    UpdateButtons();
+    ShowState();
+}
+
+void TFormSimulate::PauseClick() {
+    if (!RunningFlag)
+        return;
+    StopRunning();
+    ShowRow(true);
+    ShowState();
+}
+
+void TFormSimulate::StopRunning() {
+    RunningFlag = false;
+    Ticker->stop();
+    Player->Stop();
+    Speech->Stop();
+    UpdateButtons();
+}
+
+void TFormSimulate::StepClick() {
+    StopRunning();
+    if (!CanRun || !SimRun.Loaded() || SimRun.Sim().Finished()) {
+        if (!Reload())
+            return;
+    }
+    AfterRun(SimRun.Step(), true);
+}
+
+void TFormSimulate::ResetClick() {
+    Reload();
+}
+
+void TFormSimulate::SettingsClick() {
+    TFormSimSettings dialog(this);
+    dialog.SetSettings(SettingsValue);
+    if (dialog.exec() == QDialog::Accepted)
+        ApplySettings(dialog.Settings());
+}
+
+void TFormSimulate::ApplySettings(const TSimSettings& settings) {
+    SettingsValue = settings;
+    StoreSimSettings(settings);
+    SetText(UnitsLabel, u"单位（假设）：%1"_s.arg(SimSettingsSummary(SettingsValue)));
+    Reload();
+}
+
+void TFormSimulate::SetSpeed(TSpeed speed) {
+    SpeedBox->setCurrentIndex(speed);
+}
+
+void TFormSimulate::Frame(qint64 wallMs) {
+    if (!RunningFlag || !SimRun.Loaded())
+        return;
+    QElapsedTimer work;
+    work.start();
+    const auto outOfTime = [&work] { return work.nsecsElapsed() >= FrameWorkNs; };
+    TSimStop stop;
+    switch (SpeedBox->currentIndex()) {
+    case SpeedFastest:
+        stop = SimRun.Advance(std::numeric_limits<std::int64_t>::max(),
+                              std::numeric_limits<std::uint64_t>::max(), outOfTime);
+        break;
+    case SpeedFour:
+        stop = SimRun.Advance(std::min(wallMs, MaxFrameMs) * 4, FrameStatementBudget, outOfTime);
+        break;
+    default:
+        stop = SimRun.Advance(std::min(wallMs, MaxFrameMs), FrameStatementBudget, outOfTime);
+        break;
+    }
+    AfterRun(stop, false);
+}
+
+void TFormSimulate::AfterRun(TSimStop stop, bool showRow) {
+    TakeEvents();
+    const bool finished = SimRun.Sim().Finished();
+    if (finished)
+        StopRunning();
+    ShowRow(showRow || finished);
+    if (stop == TSimStop::Error) {
+        const TSimFault& fault = SimRun.Sim().Fault();
+        const TSimLine& line = SimRun.Sim().Lines()[fault.Line];
+        const QString message = SimFaultText(line.Number, StatementText(fault.Line), fault.Code);
+        ErrorLabel->setText(u"运行"_s + message);
+        ErrorLabel->show();
+        emit RuntimeErrorAtRow(int(line.Row), message);
+    }
+    ShowState();
+}
+
+void TFormSimulate::TakeEvents() {
+    const std::vector<TSimEvent> events = SimRun.Sim().TakeEvents();
+    const bool atPace = SpeedBox->currentIndex() == SpeedNormal && RunningFlag;
+    // The last melody begun, as its notes: played at the robot's own pace.
+    std::vector<TPlayedNote> melody;
+    std::size_t melodyLine = TSimulator::NoLine;
+    std::optional<int> said;
+    for (const TSimEvent& e : events) {
+        switch (e.Kind) {
+        case TSimEvent::TKind::Note:
+            if (e.Line != melodyLine || (!melody.empty() &&
+                                         melody.back().TimeMs + melody.back().LengthMs != e.TimeMs))
+                melody.clear();
+            melodyLine = e.Line;
+            melody.push_back(TPlayedNote{e.TimeMs, e.Value, e.LengthMs});
+            break;
+        case TSimEvent::TKind::Said:
+            said = e.Value;
+            break;
+        case TSimEvent::TKind::NotSimulated:
+            NoticeLog->appendPlainText(
+                SimNoticeText(SimRun.Sim().Lines()[e.Line].Number, StatementText(e.Line)));
+            break;
+        }
+    }
+    if (atPace && !melody.empty())
+        Player->Play(melody);
+    if (atPace && said)
+        Speech->Say(PhraseSource ? PhraseSource(*said) : QString::number(*said));
+}
+
+void TFormSimulate::ShowRow(bool force) {
+    if (!SimRun.Loaded() || SimRun.Sim().CurrentLine() == TSimulator::NoLine)
+        return;
+    const int row = int(SimRun.Sim().Lines()[SimRun.Sim().CurrentLine()].Row);
+    if (row == ShownRow)
+        return;
+    if (!force && RowClock.isValid() && RowClock.elapsed() < RowIntervalMs)
+        return;
+    ShownRow = row;
+    RowClock.start();
+    emit CurrentRowChanged(row);
+}
+
+QString TFormSimulate::StatementText(std::size_t line) const {
+    return GbkDecode(SimRun.Sim().Lines()[line].Statement);
+}
+
+void TFormSimulate::UpdateButtons() {
+    // Run and Step after the end, or on a listing that could not run, load
+    // the listing afresh.
+    RunButton->setEnabled(!RunningFlag);
+    PauseButton->setEnabled(RunningFlag);
+}
+
+void TFormSimulate::ShowState() {
+    if (!SimRun.Loaded() || SimRun.Sim().Lines().empty()) {
+        SetText(StatusLabel, u"没有程序"_s);
+        SetText(PoseLabel, QString());
+        SetText(LineLabel, QString());
+        SetText(VariablesLabel, QString());
+        Floor->update();
+        return;
+    }
+    const TSimulator& sim = SimRun.Sim();
+    QString state;
+    if (sim.Finished())
+        state = StopText(sim.FinishReason());
+    else if (RunningFlag)
+        state = u"运行中"_s;
+    else if (sim.Steps() == 0)
+        state = u"准备好"_s;
+    else
+        state = u"已暂停"_s;
+    SetText(StatusLabel, u"时间 %1 秒 · 已执行 %2 条语句 · %3"_s
+                             .arg(QString::number(double(sim.TimeMs()) / 1000.0, 'f', 3))
+                             .arg(sim.Steps())
+                             .arg(state));
+    const TSimPose pose = sim.Pose();
+    QString heading = OneDecimal(pose.HeadingDeg);
+    if (heading == u"360.0"_s)
+        heading = u"0.0"_s;
+    SetText(PoseLabel, u"位置 x %1 毫米，y %2 毫米 · 朝向 %3°"_s.arg(OneDecimal(pose.XMm),
+                                                                   OneDecimal(pose.YMm), heading));
+    if (sim.CurrentLine() == TSimulator::NoLine)
+        SetText(LineLabel, u"正在执行：—"_s);
+    else
+        SetText(LineLabel, u"正在执行：第 %1 行  %2"_s.arg(sim.Lines()[sim.CurrentLine()].Number)
+                               .arg(StatementText(sim.CurrentLine())));
+
+    // Lamps, in the LED dialog's order PB1, PB0, PB2.
+    static constexpr int LampBits[] = {1, 0, 2};
+    for (int i = 0; i < 3; ++i)
+        Lamps[size_t(i)]->SetOn(sim.LampLit(LampBits[i]));
+    if (const auto leds = sim.LedValue())
+        SetText(LedStateLabel, u"LED %1"_s.arg(*leds));
+    else
+        SetText(LedStateLabel, u"LED 还没有设置"_s);
+    if (const auto note = sim.SoundingNote())
+        SetText(NoteLabel, u"正在发音：%1 · 音域 KEY %2"_s.arg(NoteName(note->Midi)).arg(sim.Range()));
+    else
+        SetText(NoteLabel, u"没有发音 · 音域 KEY %1"_s.arg(sim.Range()));
+
+    const auto& servos = sim.Servos();
+    for (int i = 0; i < 5; ++i)
+        Dials[size_t(i)]->SetValue(servos ? std::optional<int>(servos->Targets[size_t(i)])
+                                          : std::nullopt);
+    SetText(ServoSpeedLabel, servos ? u"舵机速度 %1"_s.arg(servos->Speed) : u"还没有舵机语句"_s);
+
+    for (int p = 0; p < SimPortCount; ++p) {
+        SetText(DdrLabels[size_t(p)], QString::number(sim.Ddr(p)));
+        SetText(PortLabels[size_t(p)], QString::number(sim.PortOut(p)));
+    }
+
+    QStringList vars;
+    const std::uint32_t used = SimRun.VariablesInUse();
+    int shown = 0;
+    QString row;
+    for (int v = 0; v < int(SimVariableCount); ++v) {
+        if (!(used & (1u << v)))
+            continue;
+        row += u"%1 = %2"_s.arg(QChar(u'A' + v)).arg(sim.Variable(v), -8);
+        if (++shown % 3 == 0) {
+            vars << row.trimmed();
+            row.clear();
+        }
+    }
+    if (!row.isEmpty())
+        vars << row.trimmed();
+    SetText(VariablesLabel, vars.isEmpty() ? u"程序没有用到变量"_s : vars.join(u'\n'));
+
+    Floor->SetSpeech(sim.ShownPhrase() ? std::optional<QString>(PhraseSource
+                                                                    ? PhraseSource(*sim.ShownPhrase())
+                                                                    : QString::number(
+                                                                          *sim.ShownPhrase()))
+                                       : std::nullopt);
+    Floor->FollowRun();
+    Floor->update();
+}
+
+void TFormSimulate::hideEvent(QHideEvent* event) {
+    // A run nobody sees is paused, so it makes no sound either.
+    PauseClick();
+    QWidget::hideEvent(event);
+}

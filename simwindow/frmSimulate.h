@@ -1,0 +1,150 @@
+#pragma once
+
+// The simulation window: runs the listing on the virtual robot and shows it
+// (the floor with the trail, the lamps, the note and the speech bubble, the
+// servo dials, the ports, the variables in use), with the sensor panel in
+// which the pupil sets the inputs while it runs, Run, Pause, Step, Reset, the
+// speed, and the units, kept in the settings and shown in the window.
+//
+// A timer paces the run: each frame runs the robot's clock on by the wall
+// time since the last frame times the speed (or, at the fastest speed, as
+// far as the frame's time allows), through TSimRun, with a statement budget
+// and a time limit, so the window answers at once whatever the program does.
+// The window tells which listing row is being run and where a run stopped on
+// an error; the main window shows those on its listing and chart.
+
+#include "sim/SimSettings.h"
+#include "simwindow/SimRun.h"
+
+#include <QElapsedTimer>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QSlider;
+class QSpinBox;
+class QTimer;
+class TLedLamp;
+class TNotePlayer;
+class TServoDial;
+class TSimFloor;
+class TSimSpeech;
+
+class TFormSimulate : public QWidget {
+    Q_OBJECT
+
+public:
+    // The speed box's entries: ×1, ×4 and as fast as possible.
+    enum TSpeed { SpeedNormal = 0, SpeedFour = 1, SpeedFastest = 2 };
+    // A frame's share of the work: the simulator stops after this much wall
+    // time or this many statements, whichever comes first.
+    static constexpr qint64 FrameWorkNs = 10'000'000;
+    static constexpr std::uint64_t FrameStatementBudget = 500'000;
+    // The timer's interval, and the most wall time one frame makes up for.
+    static constexpr int FrameIntervalMs = 16;
+    static constexpr qint64 MaxFrameMs = 100;
+    // The listing and the chart follow the running row at most this often
+    // while it runs; a pause, a step and the end show the row at once.
+    static constexpr qint64 RowIntervalMs = 100;
+
+    explicit TFormSimulate(QWidget* parent = nullptr);
+    ~TFormSimulate() override;
+
+    // The listing to run: asked when a run is loaded and at every Reset, so
+    // the run follows the chart.
+    std::function<QString()> ListingSource;
+    // The text of phrase n for the speech bubble; its number without one.
+    std::function<QString(int)> PhraseSource;
+
+    // Loads a listing (the pane's text) and goes back to the start. False
+    // when it cannot run (no program line, a character GBK lacks); the
+    // window says why.
+    bool LoadListing(const QString& listing);
+    // Loads what ListingSource gives.
+    bool Reload();
+
+    void RunClick();
+    void PauseClick();
+    void StepClick();
+    void ResetClick();
+    void SettingsClick();
+    // The speed box's entry.
+    void SetSpeed(TSpeed speed);
+
+    bool Running() const { return RunningFlag; }
+    // One frame, as if `wallMs` had passed since the last; the timer calls it.
+    void Frame(qint64 wallMs);
+    // Brings the labels, dials and floor up to date with the run.
+    void ShowState();
+
+    TSimRun& Run() { return SimRun; }
+    const TSimRun& Run() const { return SimRun; }
+    const TSimSettings& Settings() const { return SettingsValue; }
+    // Uses these units from now on (the run goes back to the start) and
+    // keeps them in the settings.
+    void ApplySettings(const TSimSettings& settings);
+
+    QPushButton* RunButton = nullptr;
+    QPushButton* PauseButton = nullptr;
+    QPushButton* StepButton = nullptr;
+    QPushButton* ResetButton = nullptr;
+    QPushButton* SettingsButton = nullptr;
+    QComboBox* SpeedBox = nullptr;
+    TSimFloor* Floor = nullptr;
+    QLabel* StatusLabel = nullptr;
+    QLabel* PoseLabel = nullptr;
+    QLabel* LineLabel = nullptr;
+    QLabel* UnitsLabel = nullptr;
+    QLabel* ErrorLabel = nullptr;
+    QLabel* LedStateLabel = nullptr;
+    QLabel* NoteLabel = nullptr;
+    QLabel* ServoSpeedLabel = nullptr;
+    QLabel* VariablesLabel = nullptr;
+    QPlainTextEdit* NoticeLog = nullptr;
+    std::array<TLedLamp*, 3> Lamps{};   // PB1, PB0, PB2, as in the LED dialog
+    std::array<TServoDial*, 5> Dials{};
+    std::array<QLabel*, 4> DdrLabels{};
+    std::array<QLabel*, 4> PortLabels{};
+    std::array<QSpinBox*, 4> PinBoxes{};
+    std::array<QCheckBox*, 5> PcSwitches{};
+    QSlider* MicSlider = nullptr;
+    std::array<QSlider*, 8> AdcSliders{};
+
+signals:
+    // The listing row (from 0) of the statement being run.
+    void CurrentRowChanged(int row);
+    // The run stopped on an error at this listing row; `message` says which.
+    void RuntimeErrorAtRow(int row, const QString& message);
+    // The run went back to the start: what the last one marked is cleared.
+    void RunCleared();
+
+protected:
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QWidget* MakeInstruments();
+    void ReadInputs();
+    void AfterRun(TSimStop stop, bool showRow);
+    void TakeEvents();
+    void ShowRow(bool force);
+    void StopRunning();
+    void UpdateButtons();
+    QString StatementText(std::size_t line) const;
+
+    TSimRun SimRun;
+    TSimSettings SettingsValue;
+    bool RunningFlag = false;
+    bool CanRun = false;
+    QTimer* Ticker = nullptr;
+    QElapsedTimer FrameClock;
+    QElapsedTimer RowClock;
+    int ShownRow = -1;
+    TNotePlayer* Player = nullptr;
+    TSimSpeech* Speech = nullptr;
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+// Listings for the window's tests, written as Compile writes them.
+
+#include "sim/SimListing.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <string>
+#include <vector>
+
+namespace simwindow_test {
+
+using namespace Qt::StringLiterals;
+
+// "10 REM "DEDEVAV"" and one numbered line per statement.
+inline QString Listing(const QStringList& statements) {
+    QStringList lines{u"10 REM \"DEDEVAV\""_s};
+    for (qsizetype i = 0; i < statements.size(); ++i)
+        lines << QStringLiteral("%1 REM \"%2\"").arg((i + 2) * 10).arg(statements[i]);
+    return lines.join(u'\n');
+}
+
+inline std::vector<TSimLine> Lines(const QStringList& statements) {
+    const QByteArray bytes = Listing(statements).toLatin1();
+    return ReadSimListing(SplitListingText(std::string_view(bytes.constData(), size_t(bytes.size()))));
+}
+
+} // namespace simwindow_test
