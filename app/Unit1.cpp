@@ -789,7 +789,10 @@ void TForm1::SpeedButton6Click() {
 }
 
 QString TForm1::ListingForRun() {
-    if (ListingOps->State() == TListingLink::TState::ChartChanged)
+    // An empty pane is compiled too: Download or a run before the first
+    // Compile means the chart.
+    if (ListingOps->State() == TListingLink::TState::ChartChanged ||
+        ListingOps->State() == TListingLink::TState::Empty)
         SpeedButton7Click();
     return Memo1->toPlainText();
 }

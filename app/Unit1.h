@@ -114,8 +114,8 @@ public:
     // into view, as a click on the line does.
     void SelectListingRow(int row);
     // The listing a download or a run takes: the pane, compiled afresh first
-    // when the chart changed since the last compile and the pane was not
-    // edited by hand.
+    // when it is empty or the chart changed since the last compile and the
+    // pane was not edited by hand.
     QString ListingForRun();
     // What the window remembers between runs: the charts used last, the
     // folder of each file dialog, its size and place and the splitter. The
