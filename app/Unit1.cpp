@@ -57,7 +57,7 @@ const QString ExplainedSetting = u"chart/explained"_s;
 
 // The user's own settings of the program, under the user's configuration.
 QSettings UserSettings() {
-    return QSettings(u"DEDEVAV"_s, u"dedevav-flow"_s);
+    return QSettings(u"dedevav"_s, u"dedevav-flow"_s);
 }
 
 QPixmap RenderSvg(const QString& path, QSize size) {

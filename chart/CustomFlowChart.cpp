@@ -340,8 +340,9 @@ TFcItem* TCustomFlowChart::ItemAt(TFcPoint p) const {
         if (!it->Rect.Inflated(LineHitTolerance).Contains(q))
             continue;
         const TFcConnection& line = *it->Item;
-        if (line.StyleValue == FcLineElbow ? FcElbowHit(line.First, line.Last, q, LineHitTolerance)
-                                           : FcSegmentHit(line.First, line.Last, q, LineHitTolerance))
+        if (line.StyleValue == FcLineElbow
+                ? FcElbowHit(line.First, line.Last, q, LineHitTolerance)
+                : FcSegmentHit(line.First, line.Last, q, LineHitTolerance))
             return it->Item.get();
     }
     const auto& objects = ObjectStore.Entries();
@@ -579,8 +580,10 @@ void TCustomFlowChart::PaintContent(QPainter& painter, const TFcRect& area) cons
         const TFcConnection& line = *e.Item;
         if (line.StyleValue == FcLineElbow && line.First.X != line.Last.X) {
             const std::array<TFcPoint, 4> c = FcElbowPoints(line.First, line.Last);
-            const QPoint corners[] = {{c[0].X, c[0].Y + dy}, {c[1].X, c[1].Y + dy},
-                                      {c[2].X, c[2].Y + dy}, {c[3].X, c[3].Y + dy}};
+            const QPoint corners[] = {{c[0].X, c[0].Y + dy},
+                                      {c[1].X, c[1].Y + dy},
+                                      {c[2].X, c[2].Y + dy},
+                                      {c[3].X, c[3].Y + dy}};
             painter.drawPolyline(corners, 4);
         } else {
             painter.drawLine(QPoint(line.First.X, line.First.Y + dy),
@@ -713,8 +716,7 @@ QString TCustomFlowChart::ToolTipAt(TFcPoint p) const {
                            FitObjectDetail(*object).Elided;
     if (!FitObjectText(*object).Elided && !detailCut)
         return QString();
-    return object->Detail().isEmpty() ? object->Text()
-                                      : object->Text() + u'\n' + object->Detail();
+    return object->Detail().isEmpty() ? object->Text() : object->Text() + u'\n' + object->Detail();
 }
 
 bool TCustomFlowChart::viewportEvent(QEvent* event) {

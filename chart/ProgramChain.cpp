@@ -3,8 +3,8 @@
 #include "blocks/BlockCatalogue.h"
 #include "blocks/BlockSummary.h"
 #include "chart/EndPanel.h"
-#include "chart/FcTextFit.h"
 #include "chart/FcConnection.h"
+#include "chart/FcTextFit.h"
 #include "chart/FlowChart.h"
 #include "chart/NormalSpot.h"
 #include "chart/SeqPanel.h"
@@ -258,9 +258,9 @@ TProgramChain::TShownValues TProgramChain::ReadShown(const TProgramBlock& block,
     TShownValues shown;
     if (summary) {
         for (const TSummaryPart& part : BlockSummary(ReadRecordValues(root, block.Kind)))
-            shown.Summary += part.Typed ? GbkDecode(part.Text)
-                                        : QString::fromUtf8(part.Text.data(),
-                                                            qsizetype(part.Text.size()));
+            shown.Summary += part.Typed
+                                 ? GbkDecode(part.Text)
+                                 : QString::fromUtf8(part.Text.data(), qsizetype(part.Text.size()));
     }
     if (kind->ChartPrefix.empty())
         return shown;

@@ -26,7 +26,8 @@ wait_window() {
     echo "$found"
 }
 
-QT_QPA_PLATFORM=xcb "$exe" "$here/docs/examples/square.rer" &
+# Settings of its own, so the chart has the look a new user sees.
+XDG_CONFIG_HOME="$(mktemp -d)" QT_QPA_PLATFORM=xcb "$exe" "$here/docs/examples/square.rer" &
 app_pid=$!
 main="$(wait_window 'square.rer')"
 # No window manager: the window at the screen's corner, so that the
@@ -34,14 +35,16 @@ main="$(wait_window 'square.rer')"
 xdotool windowmove "$main" 0 0
 sleep 0.5
 
-# The compile button of the toolbar, then the picture of the main window.
-xdotool mousemove 378 18 click 1
+# The toolbar lies below the menu bar (21 pixels high), its buttons 18
+# pixels down. The compile button, then the picture of the main window.
+toolbar_y=$((21 + 18))
+xdotool mousemove 378 $toolbar_y click 1
 sleep 0.5
 import -window "$main" "$out/main_window.png"
 
-# A double click on the "直行" block (the fourth block from the top of the
-# canvas) opens its dialog.
-xdotool mousemove 260 262 click --repeat 2 --delay 80 1
+# A double click on the "直行" block (the third block, indented inside the
+# loop, with its parameters under its caption) opens its dialog.
+xdotool mousemove 277 316 click --repeat 2 --delay 80 1
 dialog="$(wait_window '直行')"
 sleep 0.3
 import -window "$dialog" "$out/block_dialog.png"
@@ -51,7 +54,7 @@ xdotool mousemove $((X + 127)) $((Y + 249)) click 1
 sleep 0.5
 
 # The download button: the download window with the listing.
-xdotool mousemove 410 18 click 1
+xdotool mousemove 410 $toolbar_y click 1
 sleep 0.8
 download="$(wait_window '下载')"
 import -window "$download" "$out/download_window.png"

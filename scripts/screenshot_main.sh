@@ -27,14 +27,15 @@ done
 xdotool windowmove "$window" 0 0
 sleep 0.5
 
-# Canvas: 145 pixels of palette, then the canvas frame; toolbar 37 high.
-# The spot's marker stands at content (95..134, 57..70).
+# Canvas: 145 pixels of palette, then the canvas frame; the menu bar is 21
+# high and the toolbar 37. The spot's marker stands at content (95..134,
+# 57..70).
 canvas_x=$((145 + 1))
-canvas_y=$((37 + 1))
+canvas_y=$((21 + 37 + 1))
 xdotool mousemove $((canvas_x + 110)) $((canvas_y + 63)) click 1
 sleep 0.3
 # First item of the open group ("直行"): the first button under the header.
-xdotool mousemove 72 $((37 + 26 + 30)) click 1
+xdotool mousemove 72 $((21 + 37 + 26 + 30)) click 1
 sleep 0.5
 import -window root "$out"
 echo "saved $out"

@@ -235,8 +235,8 @@ std::optional<TKindEditor> EditorFor(TKindId kind, const TBlockDialogs& d,
     case TKindId::GOTOBegin:
         return LabelEditor(d.FormGOTOBegin);
     case TKindId::GOTOEnd:
-        return OfferingNames(d.FormGOTOEnd, LabelEditor(d.FormGOTOEnd), program,
-                             TKindId::GOTOBegin, "label");
+        return OfferingNames(d.FormGOTOEnd, LabelEditor(d.FormGOTOEnd), program, TKindId::GOTOBegin,
+                             "label");
     case TKindId::GOTOIF: {
         auto* f = d.FormGOTOIF;
         return OfferingNames(f,
@@ -325,8 +325,8 @@ std::optional<TKindEditor> EditorFor(TKindId kind, const TBlockDialogs& d,
     case TKindId::SubBegin:
         return SubroutineEditor(d.FormSubBegin);
     case TKindId::GOSUB:
-        return OfferingNames(d.FormGOSUB, SubroutineEditor(d.FormGOSUB), program,
-                             TKindId::SubBegin, "sub");
+        return OfferingNames(d.FormGOSUB, SubroutineEditor(d.FormGOSUB), program, TKindId::SubBegin,
+                             "sub");
     case TKindId::VOICEX: {
         auto* f = d.FormVOICEX;
         return TKindEditor{

@@ -84,8 +84,9 @@ const TSummaryCase Cases[] = {
     {18, "<port>0</port><data>128</data>", "PORTA 高 7"},
     {18, "<port>2</port><data>0</data>", "PORTC 全低"},
     {18, "<port>3</port><data>255</data>", "PORTD 全高"},
-    {19, "<data1>9</data1><data2>9</data2><data3>9</data3><data4>9</data4><data5>9</data5>"
-         "<speed>1</speed>",
+    {19,
+     "<data1>9</data1><data2>9</data2><data3>9</data3><data4>9</data4><data5>9</data5>"
+     "<speed>1</speed>",
      "速度1: 9,9,9,9,9"},
     {19, "<data1>0</data1><data2>18</data2>", "速度-1: 0,18,-1,-1,-1"},
     {20, "<command>A=A+1</command>", ""},

@@ -319,7 +319,8 @@ TEST_F(Editing, EnterConfirmsTheChangeWhereTheFocusIsAndEscapeDropsIt) {
     // A subroutine for the call's list to offer.
     TRecordValues start(TKindId::SubBegin);
     start.SetText("sub", "S1");
-    SetRecord(Insert(KindNumber(TKindId::SubBegin)), BuildRecord(scratch, TKindId::SubBegin, start));
+    SetRecord(Insert(KindNumber(TKindId::SubBegin)),
+              BuildRecord(scratch, TKindId::SubBegin, start));
     for (const auto& c : cases) {
         for (const int key : {int(Qt::Key_Return), int(Qt::Key_Escape)}) {
             SCOPED_TRACE(testing::Message() << "kind " << KindNumber(c.kind) << ", key " << key);

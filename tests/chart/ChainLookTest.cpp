@@ -214,8 +214,8 @@ TEST_F(ChainLookTest, TheParametersFollowAnEditAndTheBlocksBelowMove) {
 // The depth each block of the sample is drawn at: C's tail without a head
 // stays at the edge, A's body one step in, B's body two, and the head
 // without a tail indents the rest of the chart.
-constexpr int SampleDepths[] = {0, 0, 0, 0, 1, 1, 2, 2, 1, 1, 0, 0, 0,
-                                0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+constexpr int SampleDepths[] = {0, 0, 0, 0, 1, 1, 2, 2, 1, 1, 0, 0,
+                                0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
 
 TEST_F(ChainLookTest, LoopBodiesAreIndentedAndTheLinesStillJoin) {
     Chain.SetExplained(true);
@@ -237,11 +237,11 @@ TEST_F(ChainLookTest, LoopBodiesAreIndentedAndTheLinesStillJoin) {
         EXPECT_EQ(upper->LastEnd(), spot->Marker->ConnectionPoint(2)) << i;
         EXPECT_EQ(lower->FirstEnd(), spot->Marker->ConnectionPoint(10)) << i;
         EXPECT_EQ(lower->LastEnd(), (TFcPoint{below->Left() + 45, below->Top()})) << i;
-        EXPECT_EQ(upper->Style(), upper->FirstEnd().X == upper->LastEnd().X ? FcLineStraight
-                                                                            : FcLineElbow)
+        EXPECT_EQ(upper->Style(),
+                  upper->FirstEnd().X == upper->LastEnd().X ? FcLineStraight : FcLineElbow)
             << i;
-        EXPECT_EQ(lower->Style(), lower->FirstEnd().X == lower->LastEnd().X ? FcLineStraight
-                                                                            : FcLineElbow)
+        EXPECT_EQ(lower->Style(),
+                  lower->FirstEnd().X == lower->LastEnd().X ? FcLineStraight : FcLineElbow)
             << i;
         // The lines are drawn right up to each neighbour, corners included.
         for (const TFcConnection* line : {upper, lower}) {

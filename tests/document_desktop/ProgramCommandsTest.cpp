@@ -4,9 +4,9 @@
 // Open.
 
 #include "blocks/BlockCatalogue.h"
-#include "chart/FlowChart.h"
 #include "chart/ChainPanel.h"
 #include "chart/FcConnection.h"
+#include "chart/FlowChart.h"
 #include "chart/NormalSpot.h"
 #include "chart/ProgramChain.h"
 #include "document/TDocument.h"
@@ -97,7 +97,9 @@ protected:
             depths.push_back(open);
         }
         depths.push_back(0);
-        const auto left = [&](int element) { return 70 + (explained ? 16 * depths[size_t(element)] : 0); };
+        const auto left = [&](int element) {
+            return 70 + (explained ? 16 * depths[size_t(element)] : 0);
+        };
         for (std::size_t i = 0; i < program.Count(); ++i) {
             const TProgramBlock& block = program.At(i);
             const TFcObject* object = chain.BlockObjectAt(i);
@@ -107,8 +109,9 @@ protected:
             // What a record shows is read once per record text.
             auto known = Shown.find(block.Record);
             if (known == Shown.end())
-                known = Shown.emplace(block.Record, std::pair{chain.ValueOf(block),
-                                                              chain.SummaryOf(block)})
+                known = Shown
+                            .emplace(block.Record,
+                                     std::pair{chain.ValueOf(block), chain.SummaryOf(block)})
                             .first;
             const QString& value = known->second.first;
             const QString summary = explained ? known->second.second : QString();
@@ -142,7 +145,8 @@ protected:
                 ASSERT_EQ(spot->Cell->Top(), y) << "step " << step << " element " << i;
                 ASSERT_EQ(spot->Cell->Left(), left(i)) << "step " << step << " element " << i;
                 ASSERT_EQ(spot->Marker->Top(), y + 9) << "step " << step << " element " << i;
-                ASSERT_EQ(spot->Marker->Left(), left(i) + 25) << "step " << step << " element " << i;
+                ASSERT_EQ(spot->Marker->Left(), left(i) + 25)
+                    << "step " << step << " element " << i;
                 // From the bottom middle of the element above to the marker,
                 // and from the marker to the top middle of the one below.
                 const TFcConnection* upper = spot->Marker->Connections().front();
