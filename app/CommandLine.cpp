@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
 #include "app/Application.h"
+#include "app/ChartExport.h"
 #include "app/ProblemText.h"
 #include "app/CommandLineSimulate.h"
 #include "blocks/BlockCatalogue.h"
@@ -18,6 +19,7 @@
 #include "program/Program.h"
 #include "xml/SimpleXML.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -62,6 +64,10 @@ QString UsageText() {
            u"                                             "
            u"--progress 在标准错误上显示进度\n"
            u"  dedevav-flow ports                         列出本机现有的串口，每行“设备路径<TAB>说明”\n"
+           u"  dedevav-flow export-chart 图表.rer 图片.(png|svg|pdf) [--scale 2] [--listing]\n"
+           u"                                             把整个流程图导出为图片（不需要显示器）；\n"
+           u"                                             --scale 2 导出两倍大小的 PNG；"
+           u"--listing 在 PDF 中附带程序清单\n"
            u"  image 和 download 不接受没有程序行的清单（下载它会清除机器人中的程序）；"
            u"确实要清除时加上 --allow-empty\n"
            u"  dedevav-flow simulate 清单.txt [--until-ms 毫秒] [--max-steps 条数] "
@@ -103,22 +109,27 @@ public:
 };
 
 // An error raised inside the event loop (the port's reader) is reported the
-// way the window reports it, and the command goes on.
-class TConsoleApplication : public QCoreApplication {
+// way the window reports it, and the command goes on. Commands that paint
+// (export-chart) need the toolkit's widgets and fonts, on the offscreen
+// platform.
+template <class TBase>
+class TConsoleApplicationOf : public TBase {
 public:
-    TConsoleApplication(int& argc, char** argv) : QCoreApplication(argc, argv) {
+    TConsoleApplicationOf(int& argc, char** argv) : TBase(argc, argv) {
         SetErrorReporter([](const QString& text) { WriteError(text); });
     }
-    ~TConsoleApplication() override { SetErrorReporter(nullptr); }
+    ~TConsoleApplicationOf() override { SetErrorReporter(nullptr); }
     bool notify(QObject* receiver, QEvent* event) override {
         try {
-            return QCoreApplication::notify(receiver, event);
+            return TBase::notify(receiver, event);
         } catch (...) {
             ReportCurrentException();
         }
         return false;
     }
 };
+using TConsoleApplication = TConsoleApplicationOf<QCoreApplication>;
+using TPaintingConsoleApplication = TConsoleApplicationOf<QApplication>;
 
 QString AbsolutePath(const QString& argument) {
     return QFileInfo(argument).absoluteFilePath();
@@ -341,6 +352,33 @@ int Download(const QString& listingPath, const QStringList& ports, bool allowEmp
     return allSucceeded ? ExitSuccess : ExitFailure;
 }
 
+// The chart as the window shows it (the explained look), painted into a
+// picture file.
+int ExportChart(const QString& path, const QString& outPath, double scale, bool withListing) {
+    if (ChartPictureFormatOf(outPath).isEmpty())
+        throw EUsageError(u"图片文件“%1”的扩展名应为 .png、.svg 或 .pdf"_s.arg(outPath));
+    if (IsSameFile(path, outPath))
+        throw std::runtime_error(u"图片文件不能写在图表文件上"_s.toStdString());
+    TSimpleXML fileDoc;
+    TSimpleXML scratch;
+    ParseChartText(fileDoc, ReadChartFile(path), path);
+    int skipped = 0;
+    std::vector<std::pair<int, std::string>> blocks = ProgramOfFileTree(fileDoc, scratch, &skipped);
+    const QString damage = ChartDamageText(FileDamageOf(fileDoc, skipped));
+    if (!damage.isEmpty())
+        WriteText(stderr, u"警告：%1：%2\n"_s.arg(QDir::toNativeSeparators(path), damage));
+
+    TOffscreenChart picture(std::move(blocks));
+    TChartPageOptions options;
+    options.Title = QFileInfo(path).fileName();
+    if (withListing) {
+        TSimpleXML listingScratch;
+        options.Listing = ProgramListingLines(picture.Chain.Program(), listingScratch);
+    }
+    WriteChartPicture(picture.Chart, outPath, scale, options);
+    return ExitSuccess;
+}
+
 int Ports() {
     for (const TSerialPortEntry& port : PresentSerialPorts())
         WriteText(stdout, port.Device + u'\t' + port.Description + u'\n');
@@ -367,6 +405,8 @@ int Run(const QStringList& args) {
     bool allowEmpty = false;
     bool showProgress = false;
     bool operandsOnly = false; // after "--"
+    double scale = 1;
+    bool withListing = false;
     TSimulateOptions simulate;
     // "--name value" or "--name=value"; true when arg is that option.
     const auto optionValue = [&](qsizetype& i, const QString& name, QString& value) {
@@ -418,6 +458,12 @@ int Run(const QStringList& args) {
         } else if ((command == u"image"_s || command == u"download"_s) &&
                    arg == u"--allow-empty"_s) {
             allowEmpty = true;
+        } else if (command == u"export-chart"_s && optionValue(i, u"--scale"_s, value)) {
+            if (value != u"1"_s && value != u"2"_s)
+                throw EUsageError(u"--scale 的值应为 1 或 2，而不是“%1”"_s.arg(value));
+            scale = value.toDouble();
+        } else if (command == u"export-chart"_s && arg == u"--listing"_s) {
+            withListing = true;
         } else if (command == u"simulate"_s && arg == u"--trace"_s) {
             simulate.Trace = true;
         } else if (command == u"simulate"_s && optionValue(i, u"--until-ms"_s, value)) {
@@ -460,6 +506,11 @@ int Run(const QStringList& args) {
             throw EUsageError(u"download 需要用 --port 指定串口"_s);
         return Download(AbsolutePath(operands[0]), ports, allowEmpty, showProgress);
     }
+    if (command == u"export-chart"_s) {
+        operandCount(2, u"export-chart 需要一个图表文件和一个图片文件"_s);
+        return ExportChart(AbsolutePath(operands[0]), AbsolutePath(operands[1]), scale,
+                           withListing);
+    }
     if (command == u"ports"_s) {
         operandCount(0, QString());
         return Ports();
@@ -477,7 +528,7 @@ int Run(const QStringList& args) {
 bool IsCommand(const char* arg) {
     const std::string a(arg);
     return a == "compile" || a == "check" || a == "image" || a == "download" || a == "ports" ||
-           a == "simulate" || a == "-h" ||
+           a == "simulate" || a == "export-chart" || a == "-h" ||
            (a.size() > 2 && a.starts_with("--"));
 }
 
@@ -486,7 +537,15 @@ bool IsCommand(const char* arg) {
 std::optional<int> RunCommandLine(int argc, char* argv[]) {
     if (argc < 2 || !IsCommand(argv[1]))
         return std::nullopt;
-    TConsoleApplication application(argc, argv);
+    // Painting needs a platform; the offscreen one needs no display.
+    const bool paints = std::string(argv[1]) == "export-chart";
+    if (paints)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> application;
+    if (paints)
+        application = std::make_unique<TPaintingConsoleApplication>(argc, argv);
+    else
+        application = std::make_unique<TConsoleApplication>(argc, argv);
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QFile::decodeName(argv[i]);

@@ -1,5 +1,6 @@
 #include "app/Unit1.h"
 
+#include "app/ChartExport.h"
 #include "app/ListingLink.h"
 #include "app/ProblemsPanel.h"
 #include "app/RecentFiles.h"
@@ -37,6 +38,9 @@
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSettings>
@@ -60,15 +64,13 @@ QSettings UserSettings() {
     return QSettings(u"dedevav"_s, u"dedevav-flow"_s);
 }
 
+const QString ZoomSetting = u"chart/zoom"_s;
+const QString PngTwiceSetting = u"picture/pngTwice"_s;
+const QString WithListingSetting = u"picture/withListing"_s;
+
+// Rendered for the screen's pixel ratio: sharp at 2 as at 1.
 QPixmap RenderSvg(const QString& path, QSize size) {
-    QPixmap pixmap(size);
-    pixmap.fill(Qt::transparent);
-    QSvgRenderer renderer(path);
-    if (renderer.isValid()) {
-        QPainter painter(&pixmap);
-        renderer.render(&painter);
-    }
-    return pixmap;
+    return RenderSvgIcon(path, size, qGuiApp->devicePixelRatio());
 }
 
 } // namespace
@@ -121,7 +123,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     Splitter1->setChildrenCollapsible(false);
     FlowChart1 = new TFlowChart(Splitter1);
     FlowChart1->SetColor(clSkyBlue);
-    FlowChart1->SetImages({RenderSvg(u":/icons/robot_head.svg"_s, QSize(32, 31))});
+    SetChartPictures(*FlowChart1);
     FlowChart1->SetOptions(fcoCanDrag | fcoCanSelect);
     FlowChart1->OnDblClick = Guarded([this](TCustomFlowChart*) { FlowChart1DblClick(); });
     auto* listingColumn = new QWidget(Splitter1);
@@ -324,6 +326,7 @@ void TForm1::CreateEditActions() {
     EditAction->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
     NewAction(u"上一个"_s, QKeySequence(Qt::Key_Up), &TForm1::SelectPrevious, chart);
     NewAction(u"下一个"_s, QKeySequence(Qt::Key_Down), &TForm1::SelectNext, chart);
+    CopyPictureAction = NewAction(u"复制为图片"_s, {}, &TForm1::CopyPicture, window);
 
     connect(UndoButton, &QToolButton::clicked, this, Guarded([this] { UndoEdit(); }));
     connect(RedoButton, &QToolButton::clicked, this, Guarded([this] { RedoEdit(); }));
@@ -348,6 +351,8 @@ void TForm1::CreateEditActions() {
         menu.addActions({CutAction, CopyAction, PasteAction, DuplicateAction, DeleteAction});
         menu.addSeparator();
         menu.addActions({MoveUpAction, MoveDownAction, EditAction});
+        menu.addSeparator();
+        menu.addAction(CopyPictureAction);
         menu.exec(at);
     };
     CreateMenus();
@@ -432,6 +437,22 @@ void TForm1::CreateMenus() {
     file->addAction(NewAction(u"导入清单…"_s, {}, &TForm1::SpeedButton10Click, window));
     file->addAction(NewAction(u"导出清单…"_s, {}, &TForm1::SpeedButton9Click, window));
     file->addSeparator();
+    ExportPictureAction = NewAction(u"导出图片…"_s, {}, &TForm1::ExportPicture, window);
+    PrintPreviewAction = NewAction(u"打印预览…"_s, {}, &TForm1::PrintPreview, window);
+    PrintAction = NewAction(u"打印…"_s, QKeySequence::Print, &TForm1::PrintChart, window);
+    file->addActions({ExportPictureAction, PrintPreviewAction, PrintAction});
+    QMenu* pictureOptions = file->addMenu(u"图片和打印选项"_s);
+    PngTwiceAction = pictureOptions->addAction(u"PNG 图片两倍大小"_s);
+    PngTwiceAction->setCheckable(true);
+    PngTwiceAction->setChecked(Settings().value(PngTwiceSetting, false).toBool());
+    connect(PngTwiceAction, &QAction::toggled, this,
+            [this](bool on) { Settings().setValue(PngTwiceSetting, on); });
+    WithListingAction = pictureOptions->addAction(u"打印和 PDF 附带程序清单"_s);
+    WithListingAction->setCheckable(true);
+    WithListingAction->setChecked(Settings().value(WithListingSetting, false).toBool());
+    connect(WithListingAction, &QAction::toggled, this,
+            [this](bool on) { Settings().setValue(WithListingSetting, on); });
+    file->addSeparator();
     file->addAction(NewAction(u"退出"_s, QKeySequence(Qt::CTRL | Qt::Key_Q),
                               &TForm1::SpeedButton5Click, window));
     QMenu* edit = menuBar()->addMenu(u"编辑(&E)"_s);
@@ -440,6 +461,24 @@ void TForm1::CreateMenus() {
     edit->addActions({CutAction, CopyAction, PasteAction, DuplicateAction, DeleteAction});
     edit->addSeparator();
     edit->addActions({MoveUpAction, MoveDownAction, EditAction});
+    edit->addSeparator();
+    edit->addAction(CopyPictureAction);
+    QMenu* view = menuBar()->addMenu(u"视图(&V)"_s);
+    ZoomInAction = NewAction(u"放大"_s, QKeySequence(Qt::CTRL | Qt::Key_Equal), &TForm1::ZoomIn,
+                             window);
+    ZoomInAction->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Equal),
+                                QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence::ZoomIn});
+    ZoomOutAction = NewAction(u"缩小"_s, QKeySequence(Qt::CTRL | Qt::Key_Minus), &TForm1::ZoomOut,
+                              window);
+    ZoomResetAction = NewAction(u"实际大小"_s, QKeySequence(Qt::CTRL | Qt::Key_0),
+                                &TForm1::ZoomReset, window);
+    ZoomShownAction = new QAction(this);
+    ZoomShownAction->setEnabled(false);
+    view->addActions({ZoomInAction, ZoomOutAction, ZoomResetAction});
+    view->addSeparator();
+    view->addAction(ZoomShownAction);
+    FlowChart1->OnZoomChanged = [this](TCustomFlowChart*) { ShowZoom(); };
+    ShowZoom();
     QMenu* program = menuBar()->addMenu(u"程序(&P)"_s);
     program->addAction(NewAction(u"编译"_s, QKeySequence(Qt::Key_F9), &TForm1::SpeedButton7Click,
                                  window));
@@ -588,6 +627,28 @@ bool HasExtension(const QString& path, const QString& extension) {
 } // namespace
 
 QString TForm1::RunFileDialog(TFileDialog which) {
+    if (which == TFileDialog::PictureDialog) {
+        QString folder = PictureFolder.isEmpty() ? FileFolder : PictureFolder;
+        if (folder.isEmpty() || !QFileInfo(folder).isDir())
+            folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        const QString base = DocumentName().isEmpty()
+                                 ? u"流程图"_s
+                                 : QFileInfo(DocumentName()).completeBaseName();
+        QFileDialog dialog(this, u"导出图片"_s, QDir(folder).filePath(base + u".png"_s),
+                           u"PNG 图片(*.png);;SVG 图片(*.svg);;PDF 文档(*.pdf)"_s);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setDefaultSuffix(u"png"_s);
+        connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
+            dialog.setDefaultSuffix(filter.section(u"*."_s, 1).section(u')', 0, 0));
+        });
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return QString();
+        const QString chosen = dialog.selectedFiles().constFirst();
+        PictureFolder = QFileInfo(chosen).absolutePath();
+        Settings().setValue(u"folders/picture"_s, PictureFolder);
+        return chosen;
+    }
     const bool chart = which == TFileDialog::OpenDialog1 || which == TFileDialog::SaveDialog1;
     const bool save = which == TFileDialog::SaveDialog1 || which == TFileDialog::SaveDialog2;
     // The current folder is the program's own, where the phrase file lives;
@@ -710,6 +771,7 @@ void TForm1::SaveWindowState() {
     Settings().setValue(u"window/geometry"_s, saveGeometry());
     Settings().setValue(u"window/state"_s, saveState());
     Settings().setValue(u"window/listingWidth"_s, ListingWidth);
+    Settings().setValue(ZoomSetting, FlowChart1->Zoom());
     Settings().sync();
 }
 
@@ -725,6 +787,8 @@ void TForm1::RestoreWindowState() {
     }
     FileFolder = settings.value(u"folders/chart"_s).toString();
     ListingFolder = settings.value(u"folders/listing"_s).toString();
+    PictureFolder = settings.value(u"folders/picture"_s).toString();
+    FlowChart1->SetZoom(settings.value(ZoomSetting, 100).toInt());
 }
 
 void TForm1::FillRecentMenu() {
@@ -898,9 +962,6 @@ void TForm1::FlowChart1DblClick() {
         Editor->FlowChart1DblClick();
 }
 
-
-
-
 void TForm1::SetUpSimulation(QMenu* programMenu) {
     SimulateAction = NewAction(u"模拟运行"_s, QKeySequence(Qt::Key_F6), &TForm1::SimulateClick,
                                Qt::WindowShortcut);
@@ -943,4 +1004,72 @@ void TForm1::SimulateClick() {
     FormSimulate->show();
     FormSimulate->raise();
     FormSimulate->activateWindow();
+}
+
+TChartPageOptions TForm1::PageOptions() {
+    TChartPageOptions options;
+    options.Title = DocumentName().isEmpty() ? u"未命名流程图"_s : QFileInfo(DocumentName()).fileName();
+    if (WithListingAction->isChecked())
+        options.Listing = ProgramListingLines(DocumentOps->Program(), SimpleXML1);
+    return options;
+}
+
+void TForm1::ExportPicture() {
+    const QString path = ChooseFile(TFileDialog::PictureDialog);
+    if (!path.isEmpty())
+        ExportPictureTo(path);
+}
+
+void TForm1::ExportPictureTo(const QString& path) {
+    WriteChartPicture(*FlowChart1, path, PngTwiceAction->isChecked() ? 2 : 1, PageOptions());
+}
+
+void TForm1::PrintPreview() {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(PageOptions().Title);
+    QPrintPreviewDialog dialog(&printer, this);
+    dialog.setWindowTitle(u"打印预览"_s);
+    connect(&dialog, &QPrintPreviewDialog::paintRequested, this,
+            Guarded([this](QPrinter* target) {
+                QPainter painter(target);
+                PaintChartPages(*FlowChart1, painter, *target, PageOptions());
+            }));
+    dialog.resize(size().expandedTo(QSize(800, 600)));
+    dialog.exec();
+}
+
+void TForm1::PrintChart() {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(PageOptions().Title);
+    QPrintDialog dialog(&printer, this);
+    dialog.setWindowTitle(u"打印"_s);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    QPainter painter(&printer);
+    PaintChartPages(*FlowChart1, painter, printer, PageOptions());
+}
+
+void TForm1::CopyPicture() {
+    // Twice the size: sharp when pasted into a slide or a document and scaled.
+    QImage image = ChartImage(*FlowChart1, SelectionPictureArea(*FlowChart1), 2);
+    image.setDevicePixelRatio(2);
+    QGuiApplication::clipboard()->setImage(image);
+}
+
+void TForm1::ZoomIn() {
+    FlowChart1->ZoomIn();
+}
+
+void TForm1::ZoomOut() {
+    FlowChart1->ZoomOut();
+}
+
+void TForm1::ZoomReset() {
+    FlowChart1->SetZoom(100);
+}
+
+void TForm1::ShowZoom() {
+    ZoomShownAction->setText(u"缩放：%1%"_s.arg(FlowChart1->Zoom()));
+    ZoomInAction->setEnabled(FlowChart1->Zoom() < TCustomFlowChart::MaxZoom);
+    ZoomOutAction->setEnabled(FlowChart1->Zoom() > TCustomFlowChart::MinZoom);
 }

@@ -6,6 +6,7 @@
 
 #include "app/ToolPanel.h"
 #include "blocks/editing/BlockDialogs.h"
+#include "chart/ChartPicture.h"
 #include "chart/FlowChart.h"
 #include "chart/NavBar.h"
 #include "chart/ProgramChain.h"
@@ -78,6 +79,30 @@ public:
     // 程序 > 显示参数和循环缩进: the chain's explained look, checkable and
     // remembered in the user's settings.
     QAction* ExplainAction = nullptr;
+    // The chart as a picture: 文件 > 导出图片…, 打印预览…, 打印…, the options
+    // (PNG at twice the size, the listing with the pages), and 复制为图片 in
+    // the 编辑 and right-click menus.
+    QAction* ExportPictureAction = nullptr;
+    QAction* PrintPreviewAction = nullptr;
+    QAction* PrintAction = nullptr;
+    QAction* PngTwiceAction = nullptr;
+    QAction* WithListingAction = nullptr;
+    QAction* CopyPictureAction = nullptr;
+    // 视图: 放大 (Ctrl+=), 缩小 (Ctrl+-), 实际大小 (Ctrl+0); ZoomShownAction
+    // shows the zoom ("缩放：150%").
+    QAction* ZoomInAction = nullptr;
+    QAction* ZoomOutAction = nullptr;
+    QAction* ZoomResetAction = nullptr;
+    QAction* ZoomShownAction = nullptr;
+    void ExportPicture();
+    // Writes the chart to path as the export does (format by extension).
+    void ExportPictureTo(const QString& path);
+    void PrintPreview();
+    void PrintChart();
+    void CopyPicture();
+    void ZoomIn();
+    void ZoomOut();
+    void ZoomReset();
 
     void UndoEdit();
     void RedoEdit();
@@ -164,7 +189,7 @@ public:
     TFormDownload* FormDownload = nullptr;
 
     // The file dialogs and the save question; tests put their own in.
-    enum class TFileDialog { OpenDialog1, SaveDialog1, OpenDialog2, SaveDialog2 };
+    enum class TFileDialog { OpenDialog1, SaveDialog1, OpenDialog2, SaveDialog2, PictureDialog };
     std::function<QString(TFileDialog)> ChooseFile;
     // Returns QMessageBox::Yes, No or Cancel.
     std::function<int(const QString& question)> AskQuestion;
@@ -264,4 +289,9 @@ private:
     QString ListingFolder;
     std::unique_ptr<QSettings> SettingsStore;
     void FillRecentMenu();
+    // The title and listing the pages of a print or PDF carry.
+    TChartPageOptions PageOptions();
+    void ShowZoom();
+    // Where the picture dialog starts.
+    QString PictureFolder;
 };

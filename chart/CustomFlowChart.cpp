@@ -13,10 +13,13 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSvgRenderer>
+#include <QWheelEvent>
 #include <QToolTip>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace {
 
@@ -92,8 +95,82 @@ void TCustomFlowChart::SetColor(TColor color) {
 }
 
 TFcRect TCustomFlowChart::FcRectOfViewport() const {
-    const TFcPoint o = ScrollOffset();
-    return {o.X, o.Y, o.X + viewport()->width(), o.Y + viewport()->height()};
+    const TFcPoint topLeft = ToChart({0, 0});
+    const double s = Scale();
+    return {topLeft.X, topLeft.Y,
+            int32_t(std::ceil((horizontalScrollBar()->value() + viewport()->width()) / s)),
+            int32_t(std::ceil((verticalScrollBar()->value() + viewport()->height()) / s))};
+}
+
+TFcPoint TCustomFlowChart::ToChart(QPoint pos) const {
+    const double s = Scale();
+    return {int32_t(std::floor((pos.x() + horizontalScrollBar()->value()) / s)),
+            int32_t(std::floor((pos.y() + verticalScrollBar()->value()) / s))};
+}
+
+QPoint TCustomFlowChart::ToViewport(TFcPoint p) const {
+    const double s = Scale();
+    return {int(std::lround(p.X * s)) - horizontalScrollBar()->value(),
+            int(std::lround(p.Y * s)) - verticalScrollBar()->value()};
+}
+
+int TCustomFlowChart::NextZoomStep(int percent, int direction) {
+    static constexpr std::array<int, 14> Steps{50, 67, 75, 80, 90, 100, 110,
+                                               125, 150, 175, 200, 250, 300, 400};
+    if (direction > 0) {
+        for (int step : Steps)
+            if (step > percent)
+                return step;
+        return MaxZoom;
+    }
+    for (auto it = Steps.rbegin(); it != Steps.rend(); ++it)
+        if (*it < percent)
+            return *it;
+    return MinZoom;
+}
+
+void TCustomFlowChart::ZoomIn(std::optional<QPoint> anchor) {
+    SetZoom(NextZoomStep(ZoomValue, 1), anchor);
+}
+
+void TCustomFlowChart::ZoomOut(std::optional<QPoint> anchor) {
+    SetZoom(NextZoomStep(ZoomValue, -1), anchor);
+}
+
+void TCustomFlowChart::SetZoom(int percent, std::optional<QPoint> anchor) {
+    percent = std::clamp(percent, MinZoom, MaxZoom);
+    if (percent == ZoomValue)
+        return;
+    const QPoint at = anchor.value_or(viewport()->rect().center());
+    // The chart point under the anchor, in fractions of a unit.
+    const double s = Scale();
+    const double x = (at.x() + horizontalScrollBar()->value()) / s;
+    const double y = (at.y() + verticalScrollBar()->value()) / s;
+    ZoomValue = percent;
+    FlushExtent();
+    ApplyScrollRanges();
+    horizontalScrollBar()->setValue(int(std::lround(x * Scale())) - at.x());
+    verticalScrollBar()->setValue(int(std::lround(y * Scale())) - at.y());
+    viewport()->update();
+    if (OnZoomChanged)
+        OnZoomChanged(this);
+}
+
+void TCustomFlowChart::wheelEvent(QWheelEvent* event) {
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        QAbstractScrollArea::wheelEvent(event);
+        return;
+    }
+    const int delta = event->angleDelta().y();
+    if (delta != 0) {
+        // The viewport passes its wheel events on in its own coordinates.
+        const QPoint at = event->position().toPoint();
+        if (delta > 0)
+            ZoomIn(at);
+        else
+            ZoomOut(at);
+    }
+    event->accept();
 }
 
 void TCustomFlowChart::SetFont(const TFcFont& font) {
@@ -111,6 +188,15 @@ void TCustomFlowChart::SetFont(const TFcFont& font) {
 
 void TCustomFlowChart::SetImages(const QList<QPixmap>& images) {
     ImageList = images;
+    Invalidate(FcRectOfViewport());
+}
+
+void TCustomFlowChart::SetImageDrawings(const QStringList& svgPaths) {
+    ImageDrawings.clear();
+    for (const QString& path : svgPaths) {
+        auto renderer = std::make_shared<QSvgRenderer>(path);
+        ImageDrawings.push_back(renderer->isValid() ? renderer : nullptr);
+    }
     Invalidate(FcRectOfViewport());
 }
 
@@ -361,12 +447,12 @@ TFcItem* TCustomFlowChart::ItemAt(TFcPoint p) const {
 }
 
 TFcPoint TCustomFlowChart::ScrollOffset() const {
-    return {horizontalScrollBar()->value(), verticalScrollBar()->value()};
+    return ToChart({0, 0});
 }
 
 void TCustomFlowChart::SetScrollOffset(TFcPoint offset) {
-    horizontalScrollBar()->setValue(offset.X);
-    verticalScrollBar()->setValue(offset.Y);
+    horizontalScrollBar()->setValue(int(std::lround(offset.X * Scale())));
+    verticalScrollBar()->setValue(int(std::lround(offset.Y * Scale())));
 }
 
 TFcRect TCustomFlowChart::ScrollExtent() {
@@ -384,7 +470,8 @@ void TCustomFlowChart::ScrollIntoView(TFcObject* object) {
     TFcRect inner = FcInnerRect(object->Bounds(), object->OutlineWidthValue);
     rect = {rect.Left - o.X, rect.Top - o.Y, rect.Right - o.X, rect.Bottom - o.Y};
     inner = {inner.Left - o.X, inner.Top - o.Y, inner.Right - o.X, inner.Bottom - o.Y};
-    if (auto target = FcScrollIntoView(rect, inner, viewport()->width(), viewport()->height(), o))
+    if (auto target = FcScrollIntoView(rect, inner, int(viewport()->width() / Scale()),
+                                       int(viewport()->height() / Scale()), o))
         SetScrollOffset(*target);
 }
 
@@ -398,8 +485,19 @@ void TCustomFlowChart::Invalidate(const TFcRect& contentRect) {
     const TFcRect visible = FcRectOfViewport();
     if (!contentRect.Intersects(visible))
         return;
-    const QRect r =
-        FcToQRect(contentRect).translated(-visible.Left, -visible.Top) & viewport()->rect();
+    QRect r;
+    if (ZoomValue == 100) {
+        r = FcToQRect(contentRect).translated(-visible.Left, -visible.Top) & viewport()->rect();
+    } else {
+        // Whole screen pixels around the scaled rectangle.
+        const double s = Scale();
+        const int h = horizontalScrollBar()->value(), v = verticalScrollBar()->value();
+        const int left = int(std::floor(contentRect.Left * s)) - h - 1;
+        const int top = int(std::floor(contentRect.Top * s)) - v - 1;
+        const int right = int(std::ceil(contentRect.Right * s)) - h + 1;
+        const int bottom = int(std::ceil(contentRect.Bottom * s)) - v + 1;
+        r = QRect(left, top, right - left, bottom - top) & viewport()->rect();
+    }
     if (!r.isEmpty())
         viewport()->update(r);
 }
@@ -537,10 +635,14 @@ void TCustomFlowChart::RecomputeExtent() {
 
 void TCustomFlowChart::ApplyScrollRanges() {
     const QSize size = viewport()->size();
-    const int hMin = std::min(0, Extent.Left);
-    const int vMin = std::min(0, Extent.Top);
-    horizontalScrollBar()->setRange(hMin, std::max(hMin, Extent.Right - size.width()));
-    verticalScrollBar()->setRange(vMin, std::max(vMin, Extent.Bottom - size.height()));
+    // Screen pixels: the extent at the zoom.
+    const double s = Scale();
+    const int hMin = std::min(0, int(std::floor(Extent.Left * s)));
+    const int vMin = std::min(0, int(std::floor(Extent.Top * s)));
+    const int right = int(std::ceil(Extent.Right * s));
+    const int bottom = int(std::ceil(Extent.Bottom * s));
+    horizontalScrollBar()->setRange(hMin, std::max(hMin, right - size.width()));
+    verticalScrollBar()->setRange(vMin, std::max(vMin, bottom - size.height()));
     horizontalScrollBar()->setPageStep(std::max(1, size.width()));
     verticalScrollBar()->setPageStep(std::max(1, size.height()));
 }
@@ -556,15 +658,27 @@ void TCustomFlowChart::scrollContentsBy(int, int) {
 
 void TCustomFlowChart::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
-    const TFcPoint o = ScrollOffset();
     const QRect damaged = event->rect();
-    painter.translate(-o.X, -o.Y);
-    PaintContent(painter,
-                 {damaged.left() + o.X, damaged.top() + o.Y, damaged.left() + o.X + damaged.width(),
-                  damaged.top() + o.Y + damaged.height()});
+    if (ZoomValue == 100) {
+        const TFcPoint o = ScrollOffset();
+        painter.translate(-o.X, -o.Y);
+        PaintContent(painter, {damaged.left() + o.X, damaged.top() + o.Y,
+                               damaged.left() + o.X + damaged.width(),
+                               damaged.top() + o.Y + damaged.height()});
+        return;
+    }
+    // Drawn at the zoom: the painter scales, the lines and the text are
+    // drawn at their zoomed size, never a bitmap stretched.
+    painter.translate(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+    painter.scale(Scale(), Scale());
+    const TFcPoint topLeft = ToChart(damaged.topLeft());
+    const TFcPoint bottomRight = ToChart(damaged.bottomRight() + QPoint(1, 1));
+    PaintContent(painter, {topLeft.X, topLeft.Y, bottomRight.X + 1, bottomRight.Y + 1});
 }
 
-void TCustomFlowChart::PaintContent(QPainter& painter, const TFcRect& area) const {
+void TCustomFlowChart::PaintContent(QPainter& painter, const TFcRect& area,
+                                    TPaintFor purpose) const {
+    const bool screen = purpose == TPaintFor::Screen;
     painter.save();
     painter.setClipRect(FcToQRect(area), Qt::IntersectClip);
     painter.fillRect(FcToQRect(area), FcToQColor(ColorValue));
@@ -572,7 +686,8 @@ void TCustomFlowChart::PaintContent(QPainter& painter, const TFcRect& area) cons
         if (e.Rect.Lowered(Bands[size_t(e.Band)]).Intersects(area) && e.Item->VisibleValue)
             PaintObject(painter, *e.Item);
     painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setPen(QPen(Qt::black, 0));
+    // One unit wide: a pixel at 100 %, wider at a zoom and on paper.
+    painter.setPen(QPen(Qt::black, 1));
     for (const auto& e : ConnectionStore.Entries()) {
         const int32_t dy = Bands[size_t(e.Band)];
         if (!e.Rect.Lowered(dy).Intersects(area))
@@ -589,6 +704,10 @@ void TCustomFlowChart::PaintContent(QPainter& painter, const TFcRect& area) cons
             painter.drawLine(QPoint(line.First.X, line.First.Y + dy),
                              QPoint(line.Last.X, line.Last.Y + dy));
         }
+    }
+    if (!screen) {
+        painter.restore();
+        return;
     }
     if (DropTargetObject && DropTargetObject->BoundsRect().Inflated(ObjectRepaintMargin).Intersects(area)) {
         // Where a dragged block would land: a frame the colour of a selection
@@ -653,9 +772,17 @@ void TCustomFlowChart::PaintObject(QPainter& painter, const TFcObject& o) const 
     const int index = o.ImageIndexValue;
     if (index >= 0 && index < ImageList.size()) {
         const QPixmap& picture = ImageList[index];
-        if (auto at = FcPicturePlace(upper, picture.width(), picture.height(), o.ImageHAlignValue,
-                                     o.ImageVAlignValue))
-            painter.drawPixmap(at->X, at->Y, picture);
+        const QSizeF size = picture.deviceIndependentSize();
+        if (auto at = FcPicturePlace(upper, int(size.width()), int(size.height()),
+                                     o.ImageHAlignValue, o.ImageVAlignValue)) {
+            const QSvgRenderer* drawing =
+                size_t(index) < ImageDrawings.size() ? ImageDrawings[size_t(index)].get() : nullptr;
+            if (drawing)
+                const_cast<QSvgRenderer*>(drawing)->render(&painter,
+                                                           QRectF(QPointF(at->X, at->Y), size));
+            else
+                painter.drawPixmap(at->X, at->Y, picture);
+        }
     }
     const auto paintText = [&painter, &o](const TFcTextFit& fit, const TFcRect& clip) {
         painter.save();
@@ -722,8 +849,7 @@ QString TCustomFlowChart::ToolTipAt(TFcPoint p) const {
 bool TCustomFlowChart::viewportEvent(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
         const auto* help = static_cast<QHelpEvent*>(event);
-        const TFcPoint o = ScrollOffset();
-        const QString tip = ToolTipAt({help->pos().x() + o.X, help->pos().y() + o.Y});
+        const QString tip = ToolTipAt(ToChart(help->pos()));
         if (tip.isEmpty())
             QToolTip::hideText();
         else
@@ -734,12 +860,11 @@ bool TCustomFlowChart::viewportEvent(QEvent* event) {
 }
 
 void TCustomFlowChart::mousePressEvent(QMouseEvent* event) {
-    const TFcPoint o = ScrollOffset();
     const QPoint pos = event->position().toPoint();
     if (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ShiftModifier) &&
         OnShiftClick) {
         setFocus(Qt::MouseFocusReason);
-        OnShiftClick(this, ItemAt({pos.x() + o.X, pos.y() + o.Y}));
+        OnShiftClick(this, ItemAt(ToChart(pos)));
         return;
     }
     if (event->button() != Qt::LeftButton || (event->modifiers() & Qt::ShiftModifier)) {
@@ -747,7 +872,7 @@ void TCustomFlowChart::mousePressEvent(QMouseEvent* event) {
         return;
     }
     setFocus(Qt::MouseFocusReason);
-    TFcItem* item = ItemAt({pos.x() + o.X, pos.y() + o.Y});
+    TFcItem* item = ItemAt(ToChart(pos));
     PressedObject = item && item->IsObject() ? static_cast<TFcObject*>(item) : nullptr;
     PressPos = pos;
     if (item == nullptr || (item->IsObject() && item->SelectedValue))
@@ -787,10 +912,8 @@ void TCustomFlowChart::SetDropTarget(TFcObject* object) {
 
 bool TCustomFlowChart::DragOver(QDropEvent* event) {
     TFcObject* target = nullptr;
-    const TFcPoint o = ScrollOffset();
     const QPoint pos = event->position().toPoint();
-    const bool take =
-        OnDragOver && OnDragOver(this, event->mimeData(), {pos.x() + o.X, pos.y() + o.Y}, target);
+    const bool take = OnDragOver && OnDragOver(this, event->mimeData(), ToChart(pos), target);
     SetDropTarget(take ? target : nullptr);
     if (take)
         event->acceptProposedAction();
@@ -816,9 +939,7 @@ void TCustomFlowChart::dropEvent(QDropEvent* event) {
     SetDropTarget(nullptr);
     if (!take || !OnDrop)
         return;
-    const TFcPoint o = ScrollOffset();
-    const QPoint pos = event->position().toPoint();
-    OnDrop(this, event->mimeData(), {pos.x() + o.X, pos.y() + o.Y});
+    OnDrop(this, event->mimeData(), ToChart(event->position().toPoint()));
 }
 
 void TCustomFlowChart::contextMenuEvent(QContextMenuEvent* event) {
@@ -827,9 +948,8 @@ void TCustomFlowChart::contextMenuEvent(QContextMenuEvent* event) {
         return;
     }
     setFocus(Qt::MouseFocusReason);
-    const TFcPoint o = ScrollOffset();
-    const QPoint pos = event->pos(); // the viewport's, as for presses
-    TFcItem* item = ItemAt({pos.x() + o.X, pos.y() + o.Y});
+    // The viewport's position, as for presses.
+    TFcItem* item = ItemAt(ToChart(event->pos()));
     if (item != nullptr && !item->SelectedValue) {
         ClearSelection();
         Offer(item);

@@ -27,6 +27,8 @@
 class QMimeData;
 class QDropEvent;
 #include <QList>
+#include <QPoint>
+#include <QStringList>
 #include <QPixmap>
 
 #include <functional>
@@ -36,6 +38,8 @@ class QDropEvent;
 #include <vector>
 
 class QPainter;
+class QSvgRenderer;
+class QWheelEvent;
 
 class TCustomFlowChart : public QAbstractScrollArea {
     Q_OBJECT
@@ -53,9 +57,28 @@ public:
     void SetFont(const TFcFont& font);
     const QList<QPixmap>& Images() const { return ImageList; }
     void SetImages(const QList<QPixmap>& images);
+    // Drawings for the images by index (an SVG file each): drawn in the
+    // image's place at every zoom and into pictures as lines, not pixels.
+    void SetImageDrawings(const QStringList& svgPaths);
     TFcOptions Options() const { return OptionsValue; }
     void SetOptions(TFcOptions options) { OptionsValue = options; }
-    int Zoom() const { return 100; }
+    // The zoom in percent. Layout, hit tests and everything said in
+    // content coordinates stay in chart units; only the painting and the
+    // scroll bars (in screen pixels) follow the zoom.
+    static constexpr int MinZoom = 50;
+    static constexpr int MaxZoom = 400;
+    int Zoom() const { return ZoomValue; }
+    // Clamped to MinZoom..MaxZoom; the chart point under anchor (viewport
+    // coordinates; the viewport's centre when none) stays where it is.
+    void SetZoom(int percent, std::optional<QPoint> anchor = std::nullopt);
+    // The next step up or down of the zoom ladder (50 % … 400 %).
+    void ZoomIn(std::optional<QPoint> anchor = std::nullopt);
+    void ZoomOut(std::optional<QPoint> anchor = std::nullopt);
+    static int NextZoomStep(int percent, int direction);
+    // Chart point shown at a viewport pixel, and back.
+    TFcPoint ToChart(QPoint viewportPos) const;
+    QPoint ToViewport(TFcPoint p) const;
+    TNotifyEvent OnZoomChanged;
 
     // A new object on top of all others, every other property at its default.
     TFcObject* AddObject();
@@ -106,7 +129,11 @@ public:
     void ScrollIntoView(TFcObject* object);
 
     // Paints the part of the content that lies in area (content coordinates).
-    void PaintContent(QPainter& painter, const TFcRect& area) const;
+    // A picture (export, print, clipboard) leaves out the selection, the
+    // check's marks and a drop target: only the chart itself.
+    enum class TPaintFor { Screen, Picture };
+    void PaintContent(QPainter& painter, const TFcRect& area,
+                      TPaintFor purpose = TPaintFor::Screen) const;
     // How the object's text is set in its box (FcFitText), above the detail
     // strip if it has one.
     static TFcTextFit FitObjectText(const TFcObject& object);
@@ -162,6 +189,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     bool viewportEvent(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     friend class TFcItem;
@@ -195,6 +223,9 @@ private:
     TColor ColorValue = clWhite;
     TFcFont FontValue;
     QList<QPixmap> ImageList;
+    std::vector<std::shared_ptr<QSvgRenderer>> ImageDrawings;
+    int ZoomValue = 100;
+    double Scale() const { return ZoomValue / 100.0; }
     TFcOptions OptionsValue = fcoCanDrag | fcoCanSelect;
 
     TFcItemStore<TFcObject> ObjectStore;

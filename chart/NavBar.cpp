@@ -13,6 +13,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -27,14 +29,18 @@ QFont PaletteFont() {
     return font;
 }
 
+// Rendered for the screen's pixel ratio, so that the icon is sharp at 2 too.
 QPixmap RenderIcon(int kind) {
-    QPixmap pixmap(TNavBar::IconSize, TNavBar::IconSize);
+    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+    const int side = int(std::ceil(TNavBar::IconSize * ratio));
+    QPixmap pixmap(side, side);
     pixmap.fill(Qt::transparent);
     QSvgRenderer renderer(u":/icons/palette/kind%1.svg"_s.arg(kind, 2, 10, QLatin1Char('0')));
     if (renderer.isValid()) {
         QPainter painter(&pixmap);
         renderer.render(&painter);
     }
+    pixmap.setDevicePixelRatio(ratio);
     return pixmap;
 }
 

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -371,6 +372,37 @@ TEST(CommandLine, HelpVersionAndBadArguments) {
         else
             EXPECT_TRUE(QString::fromUtf8(run.Err).contains(c.Err)) << run.Err.toStdString();
     }
+}
+
+TEST(CommandLine, ExportChartWritesPicturesWithoutADisplay) {
+    QTemporaryDir dir;
+    const QString chart = DataDir + u"/every_kind.rer"_s;
+    QSize one;
+    for (const auto& [name, extra] : std::vector<std::pair<QString, QStringList>>{
+             {u"a.png"_s, {}}, {u"b.png"_s, {u"--scale"_s, u"2"_s}}, {u"c.svg"_s, {}},
+             {u"d.pdf"_s, {u"--listing"_s}}}) {
+        SCOPED_TRACE(name.toStdString());
+        const TRun run = RunProgram(QStringList{u"export-chart"_s, chart, dir.filePath(name)} + extra);
+        EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+        const QByteArray bytes = ReadBytes(dir.filePath(name));
+        if (name == u"a.png"_s)
+            one = QImage::fromData(bytes, "PNG").size();
+        else if (name == u"b.png"_s)
+            EXPECT_EQ(QImage::fromData(bytes, "PNG").size(), one * 2);
+        else if (name == u"c.svg"_s)
+            EXPECT_TRUE(QString::fromUtf8(bytes).contains(u"发光二极管"_s));
+        else
+            EXPECT_TRUE(bytes.startsWith("%PDF"));
+    }
+    EXPECT_GT(one.height(), one.width());
+    // Wrong extensions and scales are usage errors; a missing chart a failure
+    // that writes nothing.
+    EXPECT_EQ(RunProgram({u"export-chart"_s, chart, dir.filePath(u"e.bmp"_s)}).ExitCode, 2);
+    EXPECT_EQ(RunProgram({u"export-chart"_s, chart, dir.filePath(u"e.png"_s), u"--scale=3"_s}).ExitCode, 2);
+    EXPECT_EQ(RunProgram({u"export-chart"_s, chart}).ExitCode, 2);
+    const TRun missing = RunProgram({u"export-chart"_s, dir.filePath(u"none.rer"_s), dir.filePath(u"e.png"_s)});
+    EXPECT_EQ(missing.ExitCode, 1);
+    EXPECT_FALSE(QFile::exists(dir.filePath(u"e.png"_s)));
 }
 
 TEST(CommandLine, PortsListsOnePortALineWithItsDescription) {

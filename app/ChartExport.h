@@ -1,0 +1,53 @@
+#pragma once
+
+// Writing the chart as a picture file, for the window and the command line:
+// the format follows the file's extension (.png, .svg, .pdf), and the file is
+// written as every output is, whole or not at all.
+
+#include "chart/ChartPicture.h"
+#include "chart/FlowChart.h"
+#include "chart/ProgramChain.h"
+#include "xml/SimpleXML.h"
+
+#include <QPixmap>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+class TCustomFlowChart;
+class TProgram;
+
+// A chart laid out as the window shows it (the explained look, the
+// catalogue's captions), without a window: for the command line, the tests
+// and the benchmarks.
+class TOffscreenChart {
+public:
+    explicit TOffscreenChart(std::vector<std::pair<int, std::string>> blocks);
+    TSimpleXML Scratch;
+    TFlowChart Chart;
+    TProgramChain Chain{&Chart, &Scratch};
+};
+
+// The kinds of picture file, by extension; an empty string for another.
+QString ChartPictureFormatOf(const QString& path);
+
+// Writes the chart to path: PNG at scale image pixels a chart unit (1 or 2),
+// SVG, or PDF pages with options. Throws EUserFileError when the file cannot
+// be written and std::runtime_error for an extension that is no picture.
+void WriteChartPicture(TCustomFlowChart& chart, const QString& path, double scale,
+                       const TChartPageOptions& options);
+
+// The listing of the program as the pane shows it after a compile.
+QStringList ProgramListingLines(const TProgram& program, TSimpleXML& scratch);
+
+// The pictures the chart draws in its blocks (the robot's head), sharp at the
+// screen's pixel ratio and drawn as lines at any zoom.
+void SetChartPictures(TCustomFlowChart& chart);
+
+// An SVG rendered at size device-independent pixels for a screen of ratio
+// ratio (the pixmap has size × ratio pixels).
+QPixmap RenderSvgIcon(const QString& path, const QSize& size, double ratio);

@@ -1,0 +1,76 @@
+// The chart as a picture and at a zoom, on long programs: a 10,000-block
+// chart written as PDF pages, and the visible canvas repainted at 400 %.
+
+#include "app/ChartExport.h"
+#include "blocks/BlockCatalogue.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QScrollBar>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// Mixed kinds with their default records, in the explained look.
+std::vector<std::pair<int, std::string>> Blocks(int count) {
+    TSimpleXML scratch;
+    std::vector<std::pair<int, std::string>> blocks;
+    for (int i = 0; i < count; ++i) {
+        const int kind = 1 + i % 6;
+        const TKindId id = TKindId(kind);
+        blocks.emplace_back(kind, BuildRecord(scratch, id, TRecordValues(id)));
+    }
+    return blocks;
+}
+
+void BM_ExportPdf(benchmark::State& state) {
+    TOffscreenChart picture(Blocks(int(state.range(0))));
+    TChartPageOptions options{QStringLiteral("bench.rer"), {}};
+    for (auto _ : state) {
+        const QByteArray pdf = ChartPdf(picture.Chart, options);
+        benchmark::DoNotOptimize(pdf.constData());
+        state.counters["MB"] = double(pdf.size()) / 1e6;
+    }
+}
+
+void BM_RepaintAtZoom(benchmark::State& state) {
+    TOffscreenChart picture(Blocks(10000));
+    // The chart pane of the window at its usual size.
+    picture.Chart.resize(400, 500);
+    picture.Chart.show();
+    picture.Chart.SetZoom(int(state.range(0)));
+    QApplication::processEvents();
+    QScrollBar* bar = picture.Chart.verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    QImage image(picture.Chart.viewport()->size(), QImage::Format_RGB32);
+    for (auto _ : state) {
+        picture.Chart.viewport()->render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+BENCHMARK(BM_ExportPdf)
+    ->Arg(10000)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RepaintAtZoom)
+    ->Arg(100)
+    ->Arg(400)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,266 @@
+#include "chart/ChartPicture.h"
+
+#include "chart/CustomFlowChart.h"
+
+#include <QBuffer>
+#include <QFontMetricsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSvgGenerator>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The largest image made: 256 MB of pixels.
+constexpr qint64 MaxImagePixels = 64LL * 1024 * 1024;
+
+// Page furniture in chart units (1/96 inch).
+constexpr double HeaderHeight = 26;
+constexpr double ListingGap = 16;
+constexpr double ListingMinWidth = 240;
+constexpr double ListingLineHeight = 14;
+
+QFont HeaderFont() {
+    QFont font(u"sans-serif"_s);
+    font.setPixelSize(11);
+    return font;
+}
+
+QFont ListingFont() {
+    QFont font(u"monospace"_s);
+    font.setStyleHint(QFont::TypeWriter);
+    font.setPixelSize(11);
+    return font;
+}
+
+std::vector<std::pair<int32_t, int32_t>> ObjectRows(const TCustomFlowChart& chart) {
+    std::vector<std::pair<int32_t, int32_t>> rows;
+    const std::vector<TFcObject*> objects = chart.Objects();
+    rows.reserve(objects.size());
+    for (const TFcObject* object : objects)
+        if (object->Visible()) {
+            const TFcRect r = object->BoundsRect();
+            rows.emplace_back(r.Top, r.Bottom);
+        }
+    return rows;
+}
+
+void PaintArea(const TCustomFlowChart& chart, QPainter& painter, const TFcRect& area) {
+    painter.save();
+    painter.translate(-area.Left, -area.Top);
+    chart.PaintContent(painter, area, TCustomFlowChart::TPaintFor::Picture);
+    painter.restore();
+}
+
+} // namespace
+
+TFcRect ChartPictureArea(TCustomFlowChart& chart) {
+    TFcRect extent = chart.ScrollExtent();
+    if (extent.IsEmpty())
+        extent = {0, 0, 1, 1};
+    return extent.Inflated(ChartPictureMargin);
+}
+
+TFcRect SelectionPictureArea(TCustomFlowChart& chart) {
+    TFcRect area;
+    for (const TFcObject* object : chart.SelectedObjectList())
+        area = area.United(object->BoundsRect());
+    if (area.IsEmpty())
+        return ChartPictureArea(chart);
+    return area.Inflated(ChartPictureMargin);
+}
+
+QImage ChartImage(const TCustomFlowChart& chart, const TFcRect& area, double scale) {
+    const qint64 width = qint64(std::ceil(area.Width() * scale));
+    const qint64 height = qint64(std::ceil(area.Height() * scale));
+    if (width <= 0 || height <= 0 || width * height > MaxImagePixels)
+        throw std::runtime_error(
+            u"流程图太大（%1 × %2 像素），不能做成图片；请导出为 SVG 或 PDF"_s.arg(width)
+                .arg(height)
+                .toStdString());
+    QImage image(int(width), int(height), QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        throw std::bad_alloc();
+    // 96 dots an inch at 1×, so a viewer shows it at the chart's size.
+    image.setDotsPerMeterX(int(std::lround(96 * scale / 0.0254)));
+    image.setDotsPerMeterY(int(std::lround(96 * scale / 0.0254)));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.scale(scale, scale);
+    PaintArea(chart, painter, area);
+    return image;
+}
+
+QByteArray ChartPng(TCustomFlowChart& chart, double scale) {
+    const QImage image = ChartImage(chart, ChartPictureArea(chart), scale);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG"))
+        throw std::runtime_error(u"无法生成 PNG 图片"_s.toStdString());
+    return bytes;
+}
+
+QByteArray ChartSvg(TCustomFlowChart& chart, const QString& title) {
+    const TFcRect area = ChartPictureArea(chart);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QSvgGenerator generator;
+    generator.setOutputDevice(&buffer);
+    generator.setSize(QSize(area.Width(), area.Height()));
+    generator.setViewBox(QRect(0, 0, area.Width(), area.Height()));
+    generator.setResolution(96);
+    generator.setTitle(title);
+    generator.setDescription(u"DEDEVAV 流程图"_s);
+    QPainter painter(&generator);
+    PaintArea(chart, painter, area);
+    painter.end();
+    return bytes;
+}
+
+QByteArray ChartPdf(TCustomFlowChart& chart, const TChartPageOptions& options) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setTitle(options.Title);
+    writer.setCreator(u"dedevav-flow"_s);
+    writer.setResolution(300);
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                     QMarginsF(12, 12, 12, 12), QPageLayout::Millimeter));
+    QPainter painter(&writer);
+    PaintChartPages(chart, painter, writer, options);
+    painter.end();
+    return bytes;
+}
+
+std::vector<std::pair<int32_t, int32_t>>
+SplitChartRows(std::vector<std::pair<int32_t, int32_t>> objectRows, int32_t top, int32_t bottom,
+               int32_t pageHeight) {
+    pageHeight = std::max<int32_t>(1, pageHeight);
+    std::sort(objectRows.begin(), objectRows.end());
+    // The rows covered, merged into runs: a cut may fall on any row that
+    // starts no run's inside.
+    std::vector<std::pair<int32_t, int32_t>> covered;
+    for (const auto& [t, b] : objectRows) {
+        if (b <= t)
+            continue;
+        if (!covered.empty() && t < covered.back().second)
+            covered.back().second = std::max(covered.back().second, b);
+        else
+            covered.emplace_back(t, b);
+    }
+    std::vector<std::pair<int32_t, int32_t>> pages;
+    std::size_t run = 0;
+    int32_t start = top;
+    while (start < bottom) {
+        const int32_t limit = start + pageHeight;
+        if (limit >= bottom) {
+            pages.emplace_back(start, bottom);
+            break;
+        }
+        // The runs that begin before the limit: the cut goes at the end of
+        // the last run that ends by the limit, or at the limit itself when
+        // it falls in a gap.
+        while (run < covered.size() && covered[run].second <= start)
+            ++run;
+        int32_t cut = limit;
+        std::size_t k = run;
+        while (k < covered.size() && covered[k].first < limit)
+            ++k;
+        if (k > run && covered[k - 1].second > limit) {
+            // The limit falls inside run k - 1: cut before that run starts.
+            cut = covered[k - 1].first;
+            if (cut <= start)
+                cut = limit; // an object taller than a page
+        }
+        pages.emplace_back(start, cut);
+        start = cut;
+    }
+    if (pages.empty())
+        pages.emplace_back(top, bottom);
+    return pages;
+}
+
+int PaintChartPages(TCustomFlowChart& chart, QPainter& painter, QPagedPaintDevice& device,
+                    const TChartPageOptions& options) {
+    const double unit = device.logicalDpiX() / 96.0; // device pixels a chart unit
+    const QRectF paint = device.pageLayout().paintRectPixels(device.logicalDpiX());
+    const double pageWidth = paint.width() / unit;
+    const double pageHeight = paint.height() / unit;
+    const double bodyHeight = std::max(1.0, pageHeight - HeaderHeight);
+
+    const TFcRect area = ChartPictureArea(chart);
+    const bool withListing = !options.Listing.isEmpty();
+    const bool beside =
+        withListing && area.Width() + ListingGap + ListingMinWidth <= pageWidth;
+    // Wider than the page (or its column): the chart is made smaller.
+    const double fit = std::min(1.0, pageWidth / area.Width());
+    const auto slices = SplitChartRows(ObjectRows(chart), area.Top, area.Bottom,
+                                       int32_t(std::floor(bodyHeight / fit)));
+
+    const int linesPerPage = std::max(1, int(bodyHeight / ListingLineHeight));
+    const int listingPages =
+        withListing ? int((options.Listing.size() + linesPerPage - 1) / linesPerPage) : 0;
+    const int chartPages = int(slices.size());
+    const int pageCount = beside ? std::max(chartPages, listingPages) : chartPages + listingPages;
+
+    const auto paintHeader = [&](int page) {
+        painter.setFont(HeaderFont());
+        painter.setPen(QPen(Qt::black, 0.5));
+        const QRectF line(0, 0, pageWidth, HeaderHeight - 8);
+        painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, options.Title);
+        painter.drawText(line, Qt::AlignRight | Qt::AlignVCenter,
+                         u"第 %1 页，共 %2 页"_s.arg(page + 1).arg(pageCount));
+        painter.drawLine(QPointF(0, HeaderHeight - 6), QPointF(pageWidth, HeaderHeight - 6));
+    };
+    const auto paintListing = [&](int firstLine, double left, double width) {
+        painter.save();
+        painter.setClipRect(QRectF(left, HeaderHeight, width, bodyHeight));
+        painter.setFont(ListingFont());
+        painter.setPen(Qt::black);
+        const QFontMetricsF metrics(ListingFont());
+        const int last = std::min<int>(int(options.Listing.size()), firstLine + linesPerPage);
+        for (int i = firstLine; i < last; ++i)
+            painter.drawText(QPointF(left, HeaderHeight + (i - firstLine) * ListingLineHeight +
+                                               metrics.ascent()),
+                             options.Listing[i]);
+        painter.restore();
+    };
+
+    for (int page = 0; page < pageCount; ++page) {
+        if (page > 0)
+            device.newPage();
+        painter.save();
+        painter.scale(unit, unit);
+        paintHeader(page);
+        if (page < chartPages) {
+            const auto [top, bottom] = slices[size_t(page)];
+            painter.save();
+            painter.translate(0, HeaderHeight);
+            painter.scale(fit, fit);
+            painter.setClipRect(QRectF(0, 0, area.Width(), bottom - top));
+            PaintArea(chart, painter, {area.Left, top, area.Right, bottom});
+            painter.restore();
+        }
+        if (beside) {
+            if (page < listingPages) {
+                const double left = area.Width() * fit + ListingGap;
+                paintListing(page * linesPerPage, left, pageWidth - left);
+            }
+        } else if (page >= chartPages) {
+            paintListing((page - chartPages) * linesPerPage, 0, pageWidth);
+        }
+        painter.restore();
+    }
+    return pageCount;
+}

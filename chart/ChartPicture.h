@@ -1,0 +1,62 @@
+#pragma once
+
+// The chart as a picture: PNG at one or two image pixels a chart unit, SVG,
+// PDF and printed pages. Every one is the canvas's own painting through a
+// QPainter on the image, generator, writer or printer (lines and text stay
+// lines and text in SVG, PDF and on paper), as a picture: no selection, no
+// marks of a check, no drop target.
+//
+// Pages: the chart is cut between objects, never through one, at the
+// highest gap that still fits the page; each page has the file name and its
+// number at the top. The listing, when given, goes beside the chart where
+// the page is wide enough for both and after it otherwise.
+
+#include "chart/FcGeometry.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+class QPagedPaintDevice;
+class QPainter;
+class TCustomFlowChart;
+
+struct TChartPageOptions {
+    // Shown at the top of each page: the chart's file name.
+    QString Title;
+    // The listing's lines; printed beside or after the chart when not empty.
+    QStringList Listing;
+};
+
+// Margin around the chart in a picture, in chart units.
+inline constexpr int32_t ChartPictureMargin = 8;
+
+// The whole chart with its margin.
+TFcRect ChartPictureArea(TCustomFlowChart& chart);
+// The selected objects with a margin; the whole chart when none is selected.
+TFcRect SelectionPictureArea(TCustomFlowChart& chart);
+
+// area painted at scale image pixels per chart unit. Throws
+// std::runtime_error (the message in UTF-8) when the image would be too large
+// to make.
+QImage ChartImage(const TCustomFlowChart& chart, const TFcRect& area, double scale);
+QByteArray ChartPng(TCustomFlowChart& chart, double scale);
+QByteArray ChartSvg(TCustomFlowChart& chart, const QString& title);
+QByteArray ChartPdf(TCustomFlowChart& chart, const TChartPageOptions& options);
+
+// Paints the pages on a paged device (a PDF writer, a printer) through the
+// painter that is open on it; the number of pages.
+int PaintChartPages(TCustomFlowChart& chart, QPainter& painter, QPagedPaintDevice& device,
+                    const TChartPageOptions& options);
+
+// The slices [top, bottom) that pages show of the rows top..bottom, each at
+// most pageHeight high: cut only where no object (rows [top, bottom) each)
+// lies across the cut. An object taller than a page is cut at the page's end.
+std::vector<std::pair<int32_t, int32_t>>
+SplitChartRows(std::vector<std::pair<int32_t, int32_t>> objectRows, int32_t top, int32_t bottom,
+               int32_t pageHeight);

@@ -1,0 +1,272 @@
+// The chart as a picture (PNG, SVG, PDF pages) and the canvas's zoom.
+
+#include "app/ChartExport.h"
+#include "app/Unit1.h"
+#include "blocks/BlockCatalogue.h"
+#include "document/FlowchartFile.h"
+#include "document/TDocument.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileInfo>
+#include <QWheelEvent>
+#include <QImage>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using TBlocks = std::vector<std::pair<int, std::string>>;
+
+TBlocks ChartBlocks(const QString& path) {
+    TSimpleXML fileDoc, scratch;
+    ParseChartText(fileDoc, ReadChartFile(path), path);
+    return ProgramOfFileTree(fileDoc, scratch, nullptr);
+}
+
+TBlocks Chain(int count) {
+    TSimpleXML scratch;
+    TBlocks blocks;
+    for (int i = 0; i < count; ++i) {
+        const TKindId kind = i % 3 == 0 ? TKindId::ZhiXing : (i % 3 == 1 ? TKindId::YanShi : TKindId::LED);
+        blocks.emplace_back(KindNumber(kind), BuildRecord(scratch, kind, TRecordValues(kind)));
+    }
+    return blocks;
+}
+
+int PdfPageCount(const QByteArray& pdf) {
+    return int(QString::fromLatin1(pdf).count(QRegularExpression(u"/Type\\s*/Page(?![s\\w])"_s)));
+}
+
+// The text the SVG's text elements hold, run after run: the generator writes
+// a line as several runs where its script or font changes.
+QString SvgText(const QByteArray& svg) {
+    QString text;
+    static const QRegularExpression element(u"<text[^>]*>([^<]*)</text>"_s);
+    for (const QRegularExpressionMatch& m : element.globalMatch(QString::fromUtf8(svg)))
+        text += m.captured(1);
+    return text.replace(u"&lt;"_s, u"<"_s).replace(u"&gt;"_s, u">"_s).replace(u"&quot;"_s, u"\""_s)
+        .replace(u"&amp;"_s, u"&"_s);
+}
+
+TEST(ChartPicture, PagesAreCutBetweenObjectsOnly) {
+    struct TCase {
+        const char* Name;
+        std::vector<std::pair<int32_t, int32_t>> Objects;
+        int32_t Top, Bottom, Page;
+        std::vector<std::pair<int32_t, int32_t>> Want;
+    };
+    const std::vector<TCase> cases{
+        {"fits on one page", {{0, 10}, {20, 30}}, 0, 40, 100, {{0, 40}}},
+        {"cut in a gap at the page's end", {{0, 10}, {20, 30}}, 0, 40, 15, {{0, 15}, {15, 30}, {30, 40}}},
+        {"an object across the page's end goes to the next page",
+         {{0, 10}, {12, 30}, {32, 40}}, 0, 40, 20, {{0, 12}, {12, 32}, {32, 40}}},
+        {"touching objects are one run", {{0, 10}, {10, 20}, {25, 30}}, 0, 30, 15, {{0, 10}, {10, 25}, {25, 30}}},
+        {"an object taller than a page is cut at the page's end", {{0, 50}}, 0, 50, 20, {{0, 20}, {20, 40}, {40, 50}}},
+        {"unsorted input", {{20, 30}, {0, 10}}, 0, 40, 15, {{0, 15}, {15, 30}, {30, 40}}},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(SplitChartRows(c.Objects, c.Top, c.Bottom, c.Page), c.Want) << c.Name;
+}
+
+TEST(ChartPicture, GoldenChartsGiveSvgWithEveryCaptionAndPdfPages) {
+    for (const QString& path : {QStringLiteral(DD_SOURCE_DIR "/tests/cli/data/every_kind.rer"),
+                                QStringLiteral(DD_SOURCE_DIR "/docs/examples/square.rer"),
+                                QStringLiteral(DD_SOURCE_DIR "/tests/document/data/two_blocks.rer")}) {
+        TOffscreenChart picture(ChartBlocks(path));
+        const QString svg = SvgText(ChartSvg(picture.Chart, u"标题"_s));
+        ASSERT_FALSE(svg.isEmpty()) << path.toStdString();
+        int captions = 0;
+        for (const TFcObject* object : picture.Chart.Objects()) {
+            if (object->Text().isEmpty())
+                continue;
+            // What the block shows, line by line, is text in the SVG, not pixels.
+            for (const QString& line : TCustomFlowChart::FitObjectText(*object).Lines)
+                EXPECT_TRUE(svg.contains(line)) << path.toStdString() << ": " << line.toStdString();
+            ++captions;
+        }
+        EXPECT_GT(captions, 2) << path.toStdString();
+        // Every block's caption, as the chain writes it on the block (one
+        // too long for its box shows its lines, checked above).
+        const std::vector<TFcObject*> blocks = picture.Chain.BlockObjects();
+        EXPECT_EQ(blocks.size(), picture.Chain.Program().Count());
+        for (const TFcObject* block : blocks)
+            if (!TCustomFlowChart::FitObjectText(*block).Elided)
+                EXPECT_TRUE(svg.contains(QString(block->Text()).remove(u'\n')))
+                << path.toStdString() << ": " << block->Text().toStdString();
+        TChartPageOptions options{u"chart.rer"_s, {}};
+        const QByteArray pdf = ChartPdf(picture.Chart, options);
+        EXPECT_TRUE(pdf.startsWith("%PDF"));
+        EXPECT_GE(PdfPageCount(pdf), 1);
+    }
+}
+
+TEST(ChartPicture, ALongChainIsSplitOverPagesAtBlockBoundaries) {
+    TOffscreenChart picture(Chain(300));
+    const TFcRect area = ChartPictureArea(picture.Chart);
+    std::vector<std::pair<int32_t, int32_t>> rows;
+    for (const TFcObject* object : picture.Chart.Objects())
+        rows.emplace_back(object->BoundsRect().Top, object->BoundsRect().Bottom);
+    // A4 less 12 mm margins at 96 units an inch, less the page's header.
+    const int32_t body = int32_t((297.0 - 24) / 25.4 * 96 - 26);
+    const auto slices = SplitChartRows(rows, area.Top, area.Bottom, body);
+    for (const auto& [top, bottom] : slices)
+        for (const auto& [t, b] : rows)
+            EXPECT_FALSE(t < bottom && bottom < b) << "a block cut at " << bottom;
+    const int atLeast = (area.Height() + body - 1) / body;
+    EXPECT_GE(int(slices.size()), atLeast);
+    EXPECT_LE(int(slices.size()), atLeast + atLeast / 4 + 1);
+
+    const QByteArray pdf = ChartPdf(picture.Chart, {u"long.rer"_s, {}});
+    EXPECT_EQ(PdfPageCount(pdf), int(slices.size()));
+    // The listing beside the narrow chart: its 300 lines fit beside the
+    // chart's pages; a listing longer than the chart runs on by itself.
+    TSimpleXML scratch;
+    QStringList listing = ProgramListingLines(picture.Chain.Program(), scratch);
+    ASSERT_GE(listing.size(), 300);
+    EXPECT_EQ(PdfPageCount(ChartPdf(picture.Chart, {u"long.rer"_s, listing})), int(slices.size()));
+    while (listing.size() < 4000)
+        listing += listing;
+    EXPECT_GT(PdfPageCount(ChartPdf(picture.Chart, {u"long.rer"_s, listing})),
+              int(slices.size()));
+}
+
+TEST(ChartPicture, PngIsTheChartAtOneOrTwoPixelsAUnit) {
+    TOffscreenChart picture(Chain(20));
+    const TFcRect area = ChartPictureArea(picture.Chart);
+    for (const int scale : {1, 2}) {
+        QImage image;
+        ASSERT_TRUE(image.loadFromData(ChartPng(picture.Chart, scale), "PNG"));
+        EXPECT_EQ(image.size(), QSize(area.Width() * scale, area.Height() * scale));
+    }
+    // A picture leaves the selection out.
+    const QImage plain = ChartImage(picture.Chart, area, 1);
+    picture.Chain.SelectBlocks(3, 1);
+    ASSERT_EQ(picture.Chart.SelectionCount(), 1);
+    EXPECT_TRUE(ChartImage(picture.Chart, area, 1) == plain);
+    // 复制为图片 of a selection: only the selected block with its margin.
+    EXPECT_EQ(SelectionPictureArea(picture.Chart),
+              picture.Chart.SelectedObjectList()[0]->BoundsRect().Inflated(ChartPictureMargin));
+}
+
+TEST(ChartPicture, WriteChartPictureTakesThePngSvgOrPdfExtensionOnly) {
+    QTemporaryDir dir;
+    TOffscreenChart picture(Chain(5));
+    const QString bad = dir.filePath(u"chart.bmp"_s);
+    EXPECT_THROW(WriteChartPicture(picture.Chart, bad, 1, {}), std::runtime_error);
+    EXPECT_FALSE(QFileInfo::exists(bad));
+    WriteChartPicture(picture.Chart, dir.filePath(u"chart.SVG"_s), 1, {});
+    EXPECT_TRUE(QFileInfo(dir.filePath(u"chart.SVG"_s)).size() > 0);
+}
+
+struct TZoomWindow {
+    std::unique_ptr<TForm1> Form;
+    explicit TZoomWindow(const QTemporaryDir& dir) {
+        qputenv("DEDEVAV_SETTINGS_FILE", dir.filePath(u"s.ini"_s).toLocal8Bit());
+        Form = std::make_unique<TForm1>();
+        Form->resize(800, 600);
+        Form->show();
+    }
+};
+
+TEST(ChartZoom, StepsClampAndKeepHitTestsInChartUnits) {
+    EXPECT_EQ(TCustomFlowChart::NextZoomStep(100, 1), 110);
+    EXPECT_EQ(TCustomFlowChart::NextZoomStep(100, -1), 90);
+    EXPECT_EQ(TCustomFlowChart::NextZoomStep(400, 1), 400);
+    EXPECT_EQ(TCustomFlowChart::NextZoomStep(50, -1), 50);
+    EXPECT_EQ(TCustomFlowChart::NextZoomStep(130, 1), 150);
+
+    TOffscreenChart picture(Chain(40));
+    TFlowChart& chart = picture.Chart;
+    chart.SetZoom(1000);
+    EXPECT_EQ(chart.Zoom(), 400);
+    chart.SetZoom(10);
+    EXPECT_EQ(chart.Zoom(), 50);
+    chart.SetZoom(100);
+    const int rangeAt100 = chart.verticalScrollBar()->maximum() + chart.viewport()->height();
+    chart.SetZoom(200, QPoint(0, 0));
+    // The scroll range is the chart at the zoom.
+    EXPECT_NEAR(chart.verticalScrollBar()->maximum() + chart.viewport()->height(), 2 * rangeAt100, 2);
+    // A click on a block's screen place selects that block.
+    TFcObject* block = picture.Chain.BlockObjects()[5];
+    const TFcRect r = block->BoundsRect();
+    chart.ScrollIntoView(block);
+    const QPoint at = chart.ToViewport({(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
+    EXPECT_EQ(chart.ToChart(at), (TFcPoint{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}));
+    chart.SetSelection(nullptr);
+    QTest::mouseClick(chart.viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(chart.Selection(), block);
+    // The row under the anchor stays put (the narrow chain leaves the
+    // horizontal bar no room to keep the column).
+    const TFcPoint before = chart.ToChart(QPoint(40, 60));
+    chart.SetZoom(300, QPoint(40, 60));
+    EXPECT_NEAR(chart.ToChart(QPoint(40, 60)).Y, before.Y, 1);
+}
+
+TEST(ChartZoom, KeysAndTheWheelZoomAndTheWindowRemembersIt) {
+    QTemporaryDir dir;
+    {
+        TZoomWindow w(dir);
+        TForm1& form = *w.Form;
+        EXPECT_EQ(form.FlowChart1->Zoom(), 100);
+        form.ZoomInAction->trigger();
+        EXPECT_EQ(form.FlowChart1->Zoom(), 110);
+        EXPECT_EQ(form.ZoomShownAction->text(), u"缩放：110%"_s);
+        form.ZoomResetAction->trigger();
+        EXPECT_EQ(form.FlowChart1->Zoom(), 100);
+        form.ZoomOutAction->trigger();
+        EXPECT_EQ(form.FlowChart1->Zoom(), 90);
+        EXPECT_EQ(form.ZoomInAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Equal));
+        EXPECT_EQ(form.ZoomOutAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Minus));
+        EXPECT_EQ(form.ZoomResetAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_0));
+        // Ctrl + wheel over the chart zooms; the wheel alone scrolls.
+        QWidget* viewport = form.FlowChart1->viewport();
+        const QPointF pos(20, 20);
+        QWheelEvent up(pos, viewport->mapToGlobal(pos), {}, QPoint(0, 120), Qt::NoButton,
+                       Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &up);
+        EXPECT_EQ(form.FlowChart1->Zoom(), 100);
+        QWheelEvent plain(pos, viewport->mapToGlobal(pos), {}, QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &plain);
+        EXPECT_EQ(form.FlowChart1->Zoom(), 100);
+        form.FlowChart1->SetZoom(200);
+        form.SaveWindowState();
+    }
+    TZoomWindow again(dir);
+    again.Form->RestoreWindowState();
+    EXPECT_EQ(again.Form->FlowChart1->Zoom(), 200);
+}
+
+TEST(ChartZoom, CopyAsPictureTakesTheSelectionOrTheWholeChart) {
+    QTemporaryDir dir;
+    TZoomWindow w(dir);
+    TForm1& form = *w.Form;
+    form.Document()->InsertBlocks(0, {{0, 1, {}}, {0, 4, {}}}, u"插入"_s);
+    form.FlowChart1->SetSelection(nullptr);
+    form.CopyPictureAction->trigger();
+    const QImage whole = QApplication::clipboard()->image();
+    const TFcRect area = ChartPictureArea(*form.FlowChart1);
+    EXPECT_EQ(whole.size(), QSize(area.Width() * 2, area.Height() * 2));
+    form.Chain()->SelectBlocks(1, 1);
+    form.CopyPictureAction->trigger();
+    const QImage one = QApplication::clipboard()->image();
+    const TFcRect selected = SelectionPictureArea(*form.FlowChart1);
+    EXPECT_EQ(one.size(), QSize(selected.Width() * 2, selected.Height() * 2));
+    EXPECT_LT(one.height(), whole.height());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
