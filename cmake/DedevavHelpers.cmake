@@ -98,8 +98,8 @@ endfunction()
 # builds can run exactly those, and are held to the core's no-Qt rule; desktop
 # tests run on the offscreen platform.
 # SERIAL runs the test alone: for tests that keep time with a peer (a robot
-# emulator's replies, a sound server's recording), which a busy machine
-# would otherwise make late.
+# emulator's replies within the protocol's 100 ms, a sound server's
+# recording), which a busy machine would otherwise make late.
 #   dd_add_test(NAME <target> SOURCES ... LIBS ... [CORE] [SERIAL])
 function(dd_add_test)
     cmake_parse_arguments(T "CORE;SERIAL" "NAME" "SOURCES;LIBS" ${ARGN})

@@ -97,10 +97,12 @@ TEST(ChartPicture, GoldenChartsGiveSvgWithEveryCaptionAndPdfPages) {
         // too long for its box shows its lines, checked above).
         const std::vector<TFcObject*> blocks = picture.Chain.BlockObjects();
         EXPECT_EQ(blocks.size(), picture.Chain.Program().Count());
-        for (const TFcObject* block : blocks)
-            if (!TCustomFlowChart::FitObjectText(*block).Elided)
+        for (const TFcObject* block : blocks) {
+            if (!TCustomFlowChart::FitObjectText(*block).Elided) {
                 EXPECT_TRUE(svg.contains(QString(block->Text()).remove(u'\n')))
-                << path.toStdString() << ": " << block->Text().toStdString();
+                    << path.toStdString() << ": " << block->Text().toStdString();
+            }
+        }
         TChartPageOptions options{u"chart.rer"_s, {}};
         const QByteArray pdf = ChartPdf(picture.Chart, options);
         EXPECT_TRUE(pdf.startsWith("%PDF"));

@@ -218,7 +218,7 @@ TEST(EditingKeys, TheMenuBarHoldsEveryCommand) {
             if (!item->isSeparator())
                 items << item->text() + u'\t' + item->shortcut().toString();
     }
-    EXPECT_EQ(menus, (QStringList{u"文件(&F)"_s, u"编辑(&E)"_s, u"程序(&P)"_s, u"帮助(&H)"_s}));
+    EXPECT_EQ(menus, (QStringList{u"文件(&F)"_s, u"编辑(&E)"_s, u"视图(&V)"_s, u"程序(&P)"_s, u"帮助(&H)"_s}));
     for (const QString& expected :
          {u"新建\tCtrl+N"_s, u"打开…\tCtrl+O"_s, u"保存\tCtrl+S"_s, u"另存为…\tCtrl+Shift+S"_s,
           u"导入清单…\t"_s, u"导出清单…\t"_s, u"退出\tCtrl+Q"_s, u"剪切\tCtrl+X"_s,
