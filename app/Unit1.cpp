@@ -59,11 +59,6 @@ namespace {
 
 const QString ExplainedSetting = u"chart/explained"_s;
 
-// The user's own settings of the program, under the user's configuration.
-QSettings UserSettings() {
-    return QSettings(u"dedevav"_s, u"dedevav-flow"_s);
-}
-
 const QString ZoomSetting = u"chart/zoom"_s;
 const QString PngTwiceSetting = u"picture/pngTwice"_s;
 const QString WithListingSetting = u"picture/withListing"_s;
@@ -489,11 +484,11 @@ void TForm1::CreateMenus() {
     // indented), on unless the user turned it off.
     ExplainAction = program->addAction(u"显示参数和循环缩进"_s);
     ExplainAction->setCheckable(true);
-    ExplainAction->setChecked(UserSettings().value(ExplainedSetting, true).toBool());
+    ExplainAction->setChecked(Settings().value(ExplainedSetting, true).toBool());
     ChainOps->SetExplained(ExplainAction->isChecked());
     connect(ExplainAction, &QAction::toggled, this, [this](bool on) {
         ChainOps->SetExplained(on);
-        UserSettings().setValue(ExplainedSetting, on);
+        Settings().setValue(ExplainedSetting, on);
     });
     SetUpSimulation(program);
     QMenu* help = menuBar()->addMenu(u"帮助(&H)"_s);
