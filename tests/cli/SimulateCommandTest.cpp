@@ -73,11 +73,11 @@ class SimulateGolden : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(SimulateGolden, PrintsTheGoldenTraceAndEndState) {
     const QString name = QString::fromStdString(GetParam());
-    const QStringList spec =
+    const QStringList argsFile =
         QString::fromUtf8(ReadBytes(GoldenDir + u'/' + name + u".args"_s)).split(u'\n');
-    ASSERT_GE(spec.size(), 2);
-    QStringList args{u"simulate"_s, spec[0]};
-    args += spec[1].split(u' ', Qt::SkipEmptyParts);
+    ASSERT_GE(argsFile.size(), 2);
+    QStringList args{u"simulate"_s, argsFile[0]};
+    args += argsFile[1].split(u' ', Qt::SkipEmptyParts);
     const TRun run = RunProgram(args);
     EXPECT_EQ(QString::fromUtf8(run.Out),
               QString::fromUtf8(ReadBytes(GoldenDir + u'/' + name + u".out"_s)));
