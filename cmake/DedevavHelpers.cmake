@@ -100,9 +100,14 @@ endfunction()
 # SERIAL runs the test alone: for tests that keep time with a peer (a robot
 # emulator's replies within the protocol's 100 ms, a sound server's
 # recording), which a busy machine would otherwise make late.
-#   dd_add_test(NAME <target> SOURCES ... LIBS ... [CORE] [SERIAL])
+# WIDGETS gives the test the shared main of tests that need an application
+# object (tests/support/WidgetTestMain.cpp).
+#   dd_add_test(NAME <target> SOURCES ... LIBS ... [CORE] [SERIAL] [WIDGETS])
 function(dd_add_test)
-    cmake_parse_arguments(T "CORE;SERIAL" "NAME" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "CORE;SERIAL;WIDGETS" "NAME" "SOURCES;LIBS" ${ARGN})
+    if(T_WIDGETS)
+        list(APPEND T_SOURCES ${PROJECT_SOURCE_DIR}/tests/support/WidgetTestMain.cpp)
+    endif()
     add_executable(${T_NAME} ${T_SOURCES})
     dd_set_warnings(${T_NAME})
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)

@@ -266,9 +266,3 @@ TEST(ChartZoom, CopyAsPictureTakesTheSelectionOrTheWholeChart) {
 }
 
 } // namespace
-
-int main(int argc, char** argv) {
-    QApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

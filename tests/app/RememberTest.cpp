@@ -62,10 +62,3 @@ TEST(Remember, TheWindowListsOpenedChartsAndDropsOneThatIsGone) {
 }
 
 } // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
