@@ -8,8 +8,6 @@
 #include "errors/ErrorReport.h"
 
 #include <QApplication>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
