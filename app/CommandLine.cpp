@@ -150,17 +150,23 @@ QString ReadListing(const QString& path, bool allowEmpty) {
     return listing;
 }
 
-// The blocks of a chart file as the window would open it; a file that was not
-// whole is read as far as it goes, with a warning on stderr.
-std::vector<TListingBlock> ReadChartBlocks(const QString& path, TSimpleXML& scratch) {
+// The kinds and records of a chart file as the window would open it; a file
+// that was not whole is read as far as it goes, with a warning on stderr.
+std::vector<std::pair<int, std::string>> ReadChartRecords(const QString& path, TSimpleXML& scratch) {
     TSimpleXML fileDoc;
     ParseChartText(fileDoc, ReadChartFile(path), path);
     int skipped = 0;
-    TProgram program;
-    program.Reset(ProgramOfFileTree(fileDoc, scratch, &skipped));
+    std::vector<std::pair<int, std::string>> records = ProgramOfFileTree(fileDoc, scratch, &skipped);
     const QString damage = ChartDamageText(FileDamageOf(fileDoc, skipped));
     if (!damage.isEmpty())
         WriteText(stderr, u"警告：%1：%2\n"_s.arg(QDir::toNativeSeparators(path), damage));
+    return records;
+}
+
+// The same as the compile's blocks.
+std::vector<TListingBlock> ReadChartBlocks(const QString& path, TSimpleXML& scratch) {
+    TProgram program;
+    program.Reset(ReadChartRecords(path, scratch));
     return ListingBlocksOf(program);
 }
 
@@ -359,16 +365,8 @@ int ExportChart(const QString& path, const QString& outPath, double scale, bool 
         throw EUsageError(u"图片文件“%1”的扩展名应为 .png、.svg 或 .pdf"_s.arg(outPath));
     if (IsSameFile(path, outPath))
         throw std::runtime_error(u"图片文件不能写在图表文件上"_s.toStdString());
-    TSimpleXML fileDoc;
     TSimpleXML scratch;
-    ParseChartText(fileDoc, ReadChartFile(path), path);
-    int skipped = 0;
-    std::vector<std::pair<int, std::string>> blocks = ProgramOfFileTree(fileDoc, scratch, &skipped);
-    const QString damage = ChartDamageText(FileDamageOf(fileDoc, skipped));
-    if (!damage.isEmpty())
-        WriteText(stderr, u"警告：%1：%2\n"_s.arg(QDir::toNativeSeparators(path), damage));
-
-    TOffscreenChart picture(std::move(blocks));
+    TOffscreenChart picture(ReadChartRecords(path, scratch));
     TChartPageOptions options;
     options.Title = QFileInfo(path).fileName();
     if (withListing) {
