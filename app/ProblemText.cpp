@@ -16,6 +16,11 @@ QString BlockNumber(std::size_t index) {
 
 } // namespace
 
+QString ProblemCodeText(TProblemCode code) {
+    const std::string_view name = ProblemCodeName(code);
+    return QString::fromLatin1(name.data(), qsizetype(name.size()));
+}
+
 QString ProblemLevelText(TProblemCode code) {
     return ProblemLevel(code) == TProblemLevel::Error ? u"错误"_s : u"警告"_s;
 }
@@ -58,7 +63,5 @@ QString ProblemMessage(const TProblem& p) {
 
 QString ProblemLine(const QString& file, const TProblem& p) {
     return u"%1:%2: %3: %4 [%5]"_s.arg(file, BlockNumber(p.Block), ProblemLevelText(p.Code),
-                                      ProblemMessage(p),
-                                      QString::fromLatin1(ProblemCodeName(p.Code).data(),
-                                                          qsizetype(ProblemCodeName(p.Code).size())));
+                                      ProblemMessage(p), ProblemCodeText(p.Code));
 }

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+// The stable code as text ("undefined-label").
+QString ProblemCodeText(TProblemCode code);
 // "错误" or "警告".
 QString ProblemLevelText(TProblemCode code);
 // The message of one problem; names are shown decoded from GBK and other

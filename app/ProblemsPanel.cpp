@@ -33,10 +33,7 @@ void TProblemsPanel::ShowProblems(const std::vector<TProblem>& problems) {
             {ProblemLevelText(p.Code), QString::number(qulonglong(p.Block) + 1), ProblemMessage(p)});
         const bool error = ProblemLevel(p.Code) == TProblemLevel::Error;
         item->setForeground(0, error ? QColor(0xC0, 0x00, 0x00) : QColor(0xC0, 0x60, 0x00));
-        item->setToolTip(2, ProblemMessage(p) + u" ["_s +
-                                QString::fromLatin1(ProblemCodeName(p.Code).data(),
-                                                    qsizetype(ProblemCodeName(p.Code).size())) +
-                                u']');
+        item->setToolTip(2, ProblemMessage(p) + u" ["_s + ProblemCodeText(p.Code) + u']');
         items.push_back(item);
     }
     addTopLevelItems(items);
