@@ -58,16 +58,6 @@ start_robot() {
     robot_path="$(head -n1 "$work/robot$n.out")"
 }
 
-wait_window() {
-    local w=""
-    for _ in $(seq 100); do
-        w="$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true)"
-        [ -n "$w" ] && break
-        sleep 0.1
-    done
-    [ -n "$w" ] || { echo "no window named $1" >&2; exit 1; }
-    echo "$w"
-}
 
 # The download window at (300, 120); its controls in screen coordinates.
 area="569x343+300+120"

@@ -14,17 +14,6 @@ mkdir -p "$out"
 screen=1024x768x24
 . "$here/scripts/virtual_display.sh"
 
-# The newest visible window whose title matches.
-wait_window() {
-    local found=""
-    for _ in $(seq 100); do
-        found="$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -n1 || true)"
-        [ -n "$found" ] && break
-        sleep 0.1
-    done
-    [ -n "$found" ] || { echo "no window \"$1\" appeared" >&2; exit 1; }
-    echo "$found"
-}
 
 # Settings of its own, so the chart has the look a new user sees.
 XDG_CONFIG_HOME="$(mktemp -d)" QT_QPA_PLATFORM=xcb "$exe" "$here/docs/examples/square.rer" &

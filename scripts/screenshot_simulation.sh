@@ -29,16 +29,6 @@ export XDG_CONFIG_HOME="$work/config"
 mkdir -p "$XDG_CONFIG_HOME/dedevav"
 printf '[simulation]\nwheel_base_mm=269.6\n' > "$XDG_CONFIG_HOME/dedevav/dedevav-flow.conf"
 
-wait_window() {
-    local w=""
-    for _ in $(seq 100); do
-        w="$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true)"
-        [ -n "$w" ] && break
-        sleep 0.1
-    done
-    [ -n "$w" ] || { echo "no window named $1" >&2; exit 1; }
-    echo "$w"
-}
 
 shot() {
     import -window root "$out/$1"
