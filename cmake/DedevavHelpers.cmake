@@ -98,13 +98,17 @@ endfunction()
 # builds can run exactly those, and are held to the core's no-Qt rule; desktop
 # tests run on the offscreen platform.
 # SERIAL runs the test alone: for tests that keep time with a peer (a robot
-# emulator's replies within the protocol's 100 ms, a sound server's
-# recording), which a busy machine would otherwise make late.
+# emulator's replies, a sound server's recording), which a busy machine would
+# otherwise make late.
 # WIDGETS gives the test the shared main of tests that need an application
 # object (tests/support/WidgetTestMain.cpp).
-#   dd_add_test(NAME <target> SOURCES ... LIBS ... [CORE] [SERIAL] [WIDGETS])
+# ROBOT is for tests that download to a robot emulator: they wait up to
+# 500 ms for each of its answers, not the robot's 100, so that a busy machine
+# cannot fail a download that should succeed (tests of a silent robot set the
+# short wait back, tests/download/RobotEmulator.h).
+#   dd_add_test(NAME <target> SOURCES ... LIBS ... [CORE] [SERIAL] [WIDGETS] [ROBOT])
 function(dd_add_test)
-    cmake_parse_arguments(T "CORE;SERIAL;WIDGETS" "NAME" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "CORE;SERIAL;WIDGETS;ROBOT" "NAME" "SOURCES;LIBS" ${ARGN})
     if(T_WIDGETS)
         list(APPEND T_SOURCES ${PROJECT_SOURCE_DIR}/tests/support/WidgetTestMain.cpp)
     endif()
@@ -114,20 +118,23 @@ function(dd_add_test)
     target_compile_definitions(${T_NAME} PRIVATE
         DD_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
         DD_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    # Each property holds one value: a list would not survive the discovery's
+    # expansions.
+    set(props TIMEOUT 300)
     if(T_CORE)
         dd_mark_core(${T_NAME})
-        set(labels core)
-        set(env "")
+        list(APPEND props LABELS core)
     else()
-        set(labels desktop)
-        set(env "QT_QPA_PLATFORM=offscreen")
+        list(APPEND props LABELS desktop ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
     endif()
-    set(serial FALSE)
+    if(T_ROBOT)
+        list(APPEND props ENVIRONMENT_MODIFICATION "DEDEVAV_ANSWER_WAIT_MS=set:500")
+    endif()
     if(T_SERIAL)
-        set(serial TRUE)
+        list(APPEND props RUN_SERIAL TRUE)
     endif()
     gtest_discover_tests(${T_NAME}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS "${labels}" ENVIRONMENT "${env}" TIMEOUT 300 RUN_SERIAL ${serial})
+        PROPERTIES ${props})
 endfunction()

@@ -1,6 +1,9 @@
 #include "download/TransferProtocol.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -10,6 +13,18 @@ namespace {
 constexpr auto DrainLimit = std::chrono::seconds(2);
 
 } // namespace
+
+std::chrono::milliseconds ConfiguredAnswerWait() {
+    const char* text = std::getenv("DEDEVAV_ANSWER_WAIT_MS");
+    if (!text)
+        return GetCharWait;
+    long value = 0;
+    const char* end = text + std::strlen(text);
+    const auto [at, error] = std::from_chars(text, end, value);
+    if (error != std::errc() || at != end || value < GetCharWait.count() || value > 60000)
+        return GetCharWait;
+    return std::chrono::milliseconds(value);
+}
 
 TFrameChecksum FrameChecksum(std::span<const std::uint8_t> data) {
     TFrameChecksum result;
@@ -48,7 +63,7 @@ void TTransferProtocol::PutChar(std::uint8_t byte) {
 }
 
 std::uint8_t TTransferProtocol::GetChar() {
-    if (const auto byte = Queue.WaitByte(GetCharWait, Stop))
+    if (const auto byte = Queue.WaitByte(AnswerWait, Stop))
         return *byte;
     if (Stop.load())
         throw ETransferError(TTransferReason::Stopped, "transfer stopped");

@@ -22,6 +22,10 @@ inline constexpr std::uint8_t FrameRejected = 0xA5;
 inline constexpr int PacketAttempts = 11;
 inline constexpr std::size_t DataPacketSize = 64;
 inline constexpr std::chrono::milliseconds GetCharWait{100};
+// The wait for each of the robot's bytes: GetCharWait, unless
+// DEDEVAV_ANSWER_WAIT_MS names a longer one (100 to 60000) for a link with a
+// long latency, such as a wireless serial adapter, or a busy test machine.
+std::chrono::milliseconds ConfiguredAnswerWait();
 inline constexpr std::chrono::milliseconds DataPacketPause{50};
 
 struct TFrameChecksum {
@@ -72,4 +76,5 @@ private:
     ITransferPort& Port;
     TReceiveQueue& Queue;
     const std::atomic<bool>& Stop;
+    const std::chrono::milliseconds AnswerWait = ConfiguredAnswerWait();
 };

@@ -48,6 +48,7 @@ TEST(CommandLineDownload, DownloadFailuresExitWithOne) {
 
     TRobotScript silent;
     silent.Silent = true;
+    const TRobotAnswerWait robotsOwnWait;
     TPtyRobot robot(silent);
     TRun run = RunProgram({u"download"_s, listing, u"--port="_s + robot.DevicePath()});
     EXPECT_EQ(run.ExitCode, 1);

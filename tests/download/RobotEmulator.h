@@ -9,11 +9,40 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
 #include <thread>
 #include <vector>
+
+// The test programs that talk to a robot emulator run with a long answer wait
+// (DEDEVAV_ANSWER_WAIT_MS, set where the tests are declared), so that a busy
+// machine pausing either side for more than the robot's 100 ms does not fail
+// a download that should succeed. A test whose robot falls silent sets the
+// robot's own wait back for its lifetime: silence is silence however long one
+// waits, and those tests then run the wait a user has.
+class TRobotAnswerWait {
+public:
+    explicit TRobotAnswerWait(const char* milliseconds = "100") {
+        if (const char* old = std::getenv(Name))
+            Old = old;
+        ::setenv(Name, milliseconds, 1);
+    }
+    ~TRobotAnswerWait() {
+        if (Old.empty())
+            ::unsetenv(Name);
+        else
+            ::setenv(Name, Old.c_str(), 1);
+    }
+    TRobotAnswerWait(const TRobotAnswerWait&) = delete;
+    TRobotAnswerWait& operator=(const TRobotAnswerWait&) = delete;
+
+private:
+    static constexpr const char* Name = "DEDEVAV_ANSWER_WAIT_MS";
+    std::string Old;
+};
 
 struct TRobotScript {
     bool Silent = false;                       // never answers anything

@@ -29,6 +29,11 @@ struct TTransferCase {
     int PacketsDone = -1;
 };
 
+// A robot that stops answering: its test runs with the robot's own wait.
+inline bool FallsSilent(const TTransferCase& c) {
+    return c.Script.Silent || c.Script.SilentAfterDataPackets >= 0 || c.Script.HangUpAfterBytes >= 0;
+}
+
 // The image bytes in the packets done, handshake excluded.
 inline std::size_t BytesInPackets(std::size_t packetsDone, std::size_t imageSize) {
     if (packetsDone <= HandshakePackets)

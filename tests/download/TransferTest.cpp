@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -41,6 +43,24 @@ TEST(TransferProtocol, FramesOfTheWorkedExample) {
     const Bytes full(256, 0xFF);
     EXPECT_EQ(Frame(full)[0], 0x00);
     EXPECT_EQ(FrameChecksum(Bytes(300, 0xFF)).Sum, std::uint16_t(300 * 0xFF));
+}
+
+TEST(TransferProtocol, AnswerWaitIsTheRobotsUnlessALongerOneIsNamed) {
+    const struct {
+        const char* Text; // nullptr: not set
+        long Wait;
+    } cases[] = {
+        {nullptr, 100}, {"500", 500},  {"60000", 60000}, {"60001", 100}, {"50", 100},
+        {"-5", 100},    {"", 100},     {"5s", 100},      {" 500", 100},  {"99999999999999999999", 100},
+    };
+    const TRobotAnswerWait restoredAfterwards;
+    for (const auto& c : cases) {
+        if (c.Text)
+            ::setenv("DEDEVAV_ANSWER_WAIT_MS", c.Text, 1);
+        else
+            ::unsetenv("DEDEVAV_ANSWER_WAIT_MS");
+        EXPECT_EQ(ConfiguredAnswerWait().count(), c.Wait) << (c.Text ? c.Text : "(unset)");
+    }
 }
 
 TEST(ReceiveQueue, OneProducerOneConsumerKeepOrder) {
@@ -113,6 +133,9 @@ class TransferCase : public ::testing::TestWithParam<TTransferCase> {};
 
 TEST_P(TransferCase, EndsAsTheRobotMakesIt) {
     const TTransferCase& c = GetParam();
+    std::optional<TRobotAnswerWait> robotsOwnWait;
+    if (FallsSilent(c))
+        robotsOwnWait.emplace();
     TFakeRobotLink link(c.Script);
     const Bytes image = TestImage(c.ImageSize);
     const TRun run = Download(link, image);
@@ -193,6 +216,7 @@ TEST(TransferResult, ReasonCodesAreStable) {
 }
 
 TEST(TransferProtocol, ASilentLineTimesOutInGetChar) {
+    const TRobotAnswerWait robotsOwnWait;
     TRobotScript silent;
     silent.Silent = true;
     TFakeRobotLink link(silent);

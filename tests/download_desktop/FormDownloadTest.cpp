@@ -206,6 +206,7 @@ TEST_F(FormDownload, OneDownloadAtATimeAndItsFileIsGoneOnceItRuns) {
 TEST_F(FormDownload, AFailedDownloadSaysSo) {
     TRobotScript silent;
     silent.Silent = true;
+    const TRobotAnswerWait robotsOwnWait;
     TPtyRobot robot(silent);
     OpenOn(robot);
     EXPECT_EQ(DownloadListing(u"10 REM \"DEDEVAV\"\n20 REM \"FD 100\""_s), 1);

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -97,6 +99,9 @@ class PtyTransferCase : public PtyDownload, public ::testing::WithParamInterface
 
 TEST_P(PtyTransferCase, EndsWithOneCompletion) {
     const TTransferCase& c = GetParam();
+    std::optional<TRobotAnswerWait> robotsOwnWait;
+    if (FallsSilent(c))
+        robotsOwnWait.emplace();
     TPtyRobot robot(c.Script);
     OpenOn(robot);
     const Bytes image = TestImage(c.ImageSize);
