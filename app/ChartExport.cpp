@@ -1,6 +1,7 @@
 #include "app/ChartExport.h"
 
 #include "blocks/BlockCatalogue.h"
+#include "blocks/dialogs/frmVOICEX.h"
 #include "chart/CustomFlowChart.h"
 #include "codegen/BuildListing.h"
 #include "files/UserFile.h"
@@ -8,6 +9,7 @@
 #include "program/Program.h"
 #include "xml/SimpleXML.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPainter>
@@ -72,7 +74,8 @@ void SetChartPictures(TCustomFlowChart& chart) {
     chart.SetImageDrawings({head});
 }
 
-TOffscreenChart::TOffscreenChart(std::vector<std::pair<int, std::string>> blocks) {
+TOffscreenChart::TOffscreenChart(std::vector<std::pair<int, std::string>> blocks,
+                                 const QString& phraseFolder) {
     Chart.resize(282, 400);
     Chart.SetColor(clSkyBlue);
     SetChartPictures(Chart);
@@ -81,6 +84,11 @@ TOffscreenChart::TOffscreenChart(std::vector<std::pair<int, std::string>> blocks
         return entry ? QString::fromUtf8(entry->Caption.data(), qsizetype(entry->Caption.size()))
                      : QString();
     });
+    // Speech blocks show their phrase, as in the window; the list is read
+    // once.
+    Chain.SetPhraseSource([phrases = TFormVOICEX::ReadPhraseList(
+                               phraseFolder.isEmpty() ? QCoreApplication::applicationDirPath()
+                                                      : phraseFolder)] { return phrases; });
     Chain.BuildInitialChain();
     Chain.SetExplained(true);
     Chain.Program().Reset(std::move(blocks));

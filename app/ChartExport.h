@@ -22,11 +22,13 @@ class TCustomFlowChart;
 class TProgram;
 
 // A chart laid out as the window shows it (the explained look, the
-// catalogue's captions), without a window: for the command line, the tests
-// and the benchmarks.
+// catalogue's captions, speech blocks with the phrases of the phrase file in
+// phraseFolder, the program's own folder unless another is named), without a
+// window: for the command line, the tests and the benchmarks.
 class TOffscreenChart {
 public:
-    explicit TOffscreenChart(std::vector<std::pair<int, std::string>> blocks);
+    explicit TOffscreenChart(std::vector<std::pair<int, std::string>> blocks,
+                             const QString& phraseFolder = QString());
     TSimpleXML Scratch;
     TFlowChart Chart;
     TProgramChain Chain{&Chart, &Scratch};

@@ -3,6 +3,7 @@
 #include "app/ChartExport.h"
 #include "app/Unit1.h"
 #include "blocks/BlockCatalogue.h"
+#include "blocks/dialogs/frmVOICEX.h"
 #include "document/FlowchartFile.h"
 #include "document/TDocument.h"
 
@@ -108,6 +109,30 @@ TEST(ChartPicture, GoldenChartsGiveSvgWithEveryCaptionAndPdfPages) {
         EXPECT_TRUE(pdf.startsWith("%PDF"));
         EXPECT_GE(PdfPageCount(pdf), 1);
     }
+}
+
+// A worksheet made without the window shows what the window shows: the
+// phrase of a speech block, not its number.
+TEST(ChartPicture, SpeechBlocksShowThePhraseOfThePhraseFile) {
+    QTemporaryDir folder;
+    QFile phrases(folder.filePath(TFormVOICEX::PhraseFileName()));
+    ASSERT_TRUE(phrases.open(QIODevice::WriteOnly));
+    phrases.write("0.\xc4\xe3\xba\xc3\r\n1.\xc7\xb0\xbd\xf8\r\n"); // 0.你好, 1.前进 in GBK
+    phrases.close();
+    TSimpleXML scratch;
+    TBlocks blocks;
+    for (const int phrase : {1, 9}) {
+        TRecordValues values(TKindId::VOICEX);
+        values.SetInt("index", phrase);
+        blocks.emplace_back(KindNumber(TKindId::VOICEX), BuildRecord(scratch, TKindId::VOICEX, values));
+    }
+    TOffscreenChart picture(blocks, folder.path());
+    const std::vector<TFcObject*> shown = picture.Chain.BlockObjects();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_TRUE(shown[0]->Text().endsWith(u"1.前进"_s)) << shown[0]->Text().toStdString();
+    // A number past the list's end shows as the number.
+    EXPECT_TRUE(shown[1]->Text().endsWith(u"9"_s)) << shown[1]->Text().toStdString();
+    EXPECT_TRUE(SvgText(ChartSvg(picture.Chart, u"标题"_s)).contains(u"1.前进"_s));
 }
 
 TEST(ChartPicture, ALongChainIsSplitOverPagesAtBlockBoundaries) {
