@@ -27,6 +27,7 @@ constexpr double HeaderHeight = 26;
 constexpr double ListingGap = 16;
 constexpr double ListingMinWidth = 240;
 constexpr double ListingLineHeight = 14;
+constexpr double ColumnGap = 24;
 
 QFont HeaderFont() {
     QFont font(u"sans-serif"_s);
@@ -191,6 +192,12 @@ SplitChartRows(std::vector<std::pair<int32_t, int32_t>> objectRows, int32_t top,
     return pages;
 }
 
+int ChartColumnsPerPage(double columnWidth, double width) {
+    if (columnWidth <= 0)
+        return 1;
+    return std::max(1, int(std::floor((width + ColumnGap) / (columnWidth + ColumnGap))));
+}
+
 int PaintChartPages(TCustomFlowChart& chart, QPainter& painter, QPagedPaintDevice& device,
                     const TChartPageOptions& options) {
     const double unit = device.logicalDpiX() / 96.0; // device pixels a chart unit
@@ -207,11 +214,19 @@ int PaintChartPages(TCustomFlowChart& chart, QPainter& painter, QPagedPaintDevic
     const double fit = std::min(1.0, pageWidth / area.Width());
     const auto slices = SplitChartRows(ObjectRows(chart), area.Top, area.Bottom,
                                        int32_t(std::floor(bodyHeight / fit)));
+    // A long narrow chain goes on in columns side by side, read like a
+    // newspaper's: as many as the page has room for, beside the listing's
+    // share when the listing goes beside.
+    const double columnWidth = area.Width() * fit;
+    const int columns = ChartColumnsPerPage(
+        columnWidth, beside ? pageWidth - ListingGap - ListingMinWidth : pageWidth);
+    const int usedColumns = std::min<int>(columns, int(slices.size()));
+    const double listingLeft = usedColumns * (columnWidth + ColumnGap) - ColumnGap + ListingGap;
 
     const int linesPerPage = std::max(1, int(bodyHeight / ListingLineHeight));
     const int listingPages =
         withListing ? int((options.Listing.size() + linesPerPage - 1) / linesPerPage) : 0;
-    const int chartPages = int(slices.size());
+    const int chartPages = int((slices.size() + size_t(columns) - 1) / size_t(columns));
     const int pageCount = beside ? std::max(chartPages, listingPages) : chartPages + listingPages;
 
     const auto paintHeader = [&](int page) {
@@ -243,20 +258,21 @@ int PaintChartPages(TCustomFlowChart& chart, QPainter& painter, QPagedPaintDevic
         painter.save();
         painter.scale(unit, unit);
         paintHeader(page);
-        if (page < chartPages) {
-            const auto [top, bottom] = slices[size_t(page)];
+        for (int column = 0; column < columns; ++column) {
+            const size_t slice = size_t(page) * size_t(columns) + size_t(column);
+            if (page >= chartPages || slice >= slices.size())
+                break;
+            const auto [top, bottom] = slices[slice];
             painter.save();
-            painter.translate(0, HeaderHeight);
+            painter.translate(column * (columnWidth + ColumnGap), HeaderHeight);
             painter.scale(fit, fit);
             painter.setClipRect(QRectF(0, 0, area.Width(), bottom - top));
             PaintArea(chart, painter, {area.Left, top, area.Right, bottom});
             painter.restore();
         }
         if (beside) {
-            if (page < listingPages) {
-                const double left = area.Width() * fit + ListingGap;
-                paintListing(page * linesPerPage, left, pageWidth - left);
-            }
+            if (page < listingPages)
+                paintListing(page * linesPerPage, listingLeft, pageWidth - listingLeft);
         } else if (page >= chartPages) {
             paintListing((page - chartPages) * linesPerPage, 0, pageWidth);
         }

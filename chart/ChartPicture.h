@@ -7,9 +7,11 @@
 // marks of a check, no drop target.
 //
 // Pages: the chart is cut between objects, never through one, at the
-// highest gap that still fits the page; each page has the file name and its
-// number at the top. The listing, when given, goes beside the chart where
-// the page is wide enough for both and after it otherwise.
+// highest gap that still fits the page; the pieces stand in columns side by
+// side, as many as fit across the page, and each page has the file name and
+// its number at the top. The listing, when given, goes beside the chart where
+// the page is wide enough for a column and the listing, and after it
+// otherwise.
 
 #include "chart/FcGeometry.h"
 
@@ -48,6 +50,10 @@ QImage ChartImage(const TCustomFlowChart& chart, const TFcRect& area, double sca
 QByteArray ChartPng(TCustomFlowChart& chart, double scale);
 QByteArray ChartSvg(TCustomFlowChart& chart, const QString& title);
 QByteArray ChartPdf(TCustomFlowChart& chart, const TChartPageOptions& options);
+
+// How many columns of columnWidth fit across width with the gap between
+// them; at least one.
+int ChartColumnsPerPage(double columnWidth, double width);
 
 // Paints the pages on a paged device (a PDF writer, a printer) through the
 // painter that is open on it; the number of pages.

@@ -151,18 +151,28 @@ TEST(ChartPicture, ALongChainIsSplitOverPagesAtBlockBoundaries) {
     EXPECT_GE(int(slices.size()), atLeast);
     EXPECT_LE(int(slices.size()), atLeast + atLeast / 4 + 1);
 
+    // The pieces stand side by side in as many columns as fit across the
+    // page, so the narrow chain takes a few pages, not one a piece.
+    const double pageWidth = (210.0 - 24) / 25.4 * 96;
+    const int columns = ChartColumnsPerPage(area.Width(), pageWidth);
+    EXPECT_GE(columns, 3);
+    const auto pagesOf = [&](int perPage) { return (int(slices.size()) + perPage - 1) / perPage; };
     const QByteArray pdf = ChartPdf(picture.Chart, {u"long.rer"_s, {}});
-    EXPECT_EQ(PdfPageCount(pdf), int(slices.size()));
-    // The listing beside the narrow chart: its 300 lines fit beside the
-    // chart's pages; a listing longer than the chart runs on by itself.
+    EXPECT_EQ(PdfPageCount(pdf), pagesOf(columns));
+    // The listing beside the chart takes its share of the width; its 300
+    // lines need fewer pages than the chart's columns.
     TSimpleXML scratch;
     QStringList listing = ProgramListingLines(picture.Chain.Program(), scratch);
     ASSERT_GE(listing.size(), 300);
-    EXPECT_EQ(PdfPageCount(ChartPdf(picture.Chart, {u"long.rer"_s, listing})), int(slices.size()));
+    const int besideColumns = ChartColumnsPerPage(area.Width(), pageWidth - 16 - 240);
+    EXPECT_LT(besideColumns, columns);
+    EXPECT_EQ(PdfPageCount(ChartPdf(picture.Chart, {u"long.rer"_s, listing})),
+              pagesOf(besideColumns));
+    // A listing longer than the chart runs on by itself.
     while (listing.size() < 4000)
         listing += listing;
     EXPECT_GT(PdfPageCount(ChartPdf(picture.Chart, {u"long.rer"_s, listing})),
-              int(slices.size()));
+              pagesOf(besideColumns));
 }
 
 TEST(ChartPicture, PngIsTheChartAtOneOrTwoPixelsAUnit) {
