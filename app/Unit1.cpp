@@ -1,6 +1,7 @@
 #include "app/Unit1.h"
 
 #include "app/ChartExport.h"
+#include "app/EndRequest.h"
 #include "app/ListingLink.h"
 #include "app/ProblemsPanel.h"
 #include "app/RecentFiles.h"
@@ -47,6 +48,7 @@
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QSvgRenderer>
+#include <QTimer>
 #include <QToolButton>
 #include <QUndoStack>
 #include <QVBoxLayout>
@@ -226,6 +228,8 @@ void TForm1::FormCreate() {
     DocumentOps = std::make_unique<TDocument>(*ChainOps, SimpleXML1, this, Memo1);
     ListingOps = std::make_unique<TListingLink>(Memo1, ListingNote, *ChainOps);
     AutosaveOps = std::make_unique<TAutosave>(*DocumentOps, TAutosave::RecoveryFolder());
+    connect(&TEndRequests::Instance(), &TEndRequests::Requested, this,
+            [this](int) { EndOnRequest(); });
     FlowChart1->OnSelectionChanged = [this](TCustomFlowChart*) { ListingOps->ShowSelection(); };
     // A new or opened chart has no problems of its own yet.
     DocumentOps->Program().AddListener([this](const TProgramChange& change) {
@@ -760,6 +764,23 @@ void TForm1::closeEvent(QCloseEvent* event) {
     event->accept();
     AutosaveOps->Discard();
     SaveWindowState();
+}
+
+void TForm1::EndOnRequest() {
+    // Nothing here may stop the ending: no box could be answered.
+    try {
+        AutosaveOps->Keep();
+        SaveWindowState();
+    } catch (...) {
+    }
+    // Every event loop ends, those of open dialogs and boxes included. A
+    // request that comes before the main loop runs (while the recovery
+    // question of the start has a loop of its own) would end only that
+    // loop, so the main loop is told again until it has ended.
+    auto* again = new QTimer(qApp);
+    connect(again, &QTimer::timeout, qApp, [] { QCoreApplication::exit(0); });
+    again->start(50);
+    QCoreApplication::exit(0);
 }
 
 void TForm1::SaveWindowState() {

@@ -157,6 +157,10 @@ public:
     // The autosave of this window's chart (a recovery file while it is
     // modified).
     TAutosave* Autosave() const { return AutosaveOps.get(); }
+    // Asked from outside to end (a shutdown, a closed terminal): keeps the
+    // unsaved chart as a recovery, remembers the window and ends the program
+    // without asking.
+    void EndOnRequest();
     // Offers the recoveries that programs which ended without saving left
     // behind, newest first, until one is restored; true when one was.
     bool OfferRecoveries();

@@ -79,6 +79,8 @@ QString TAutosave::ChartPath() const {
 }
 
 void TAutosave::SaveNow() {
+    if (Kept)
+        return;
     if (!Document.IsModified()) {
         if (Written)
             Discard();
@@ -110,7 +112,15 @@ void TAutosave::SaveNow() {
     }
 }
 
+void TAutosave::Keep() {
+    SaveNow();
+    Timer->stop();
+    Kept = true;
+}
+
 void TAutosave::Discard() {
+    if (Kept)
+        return;
     RemoveFiles(QDir(Folder), Name);
     Lock.reset();
     Written = false;

@@ -47,6 +47,10 @@ public:
     // Removes this window's recovery: the chart was saved, replaced or the
     // program ends as it should.
     void Discard();
+    // The program is asked to end with nobody there to answer (a shutdown,
+    // a closed terminal): writes the chart now when it is modified and keeps
+    // the recovery from then on, for the next start to offer.
+    void Keep();
     QString ChartPath() const;
 
     // Recoveries that no running window holds and that are newer than their
@@ -67,4 +71,5 @@ private:
     std::unique_ptr<QLockFile> Lock;
     QTimer* Timer;
     bool Written = false;
+    bool Kept = false;
 };

@@ -6,6 +6,14 @@
 //       bytes a save would write to EXPECTED, prints "saved" and waits
 //   autosave_victim --loop
 //       edits and autosaves without pause; prints "ready" after the first
+//   autosave_victim --asked-to-end ORIGINAL EXPECTED|- [--box]
+//       opens ORIGINAL and, unless EXPECTED is "-", edits it and writes the
+//       bytes a save would write to EXPECTED, with no autosave due for a
+//       minute; prints "ready" and waits for a signal to end, with a modal
+//       box open when --box is given
+//   autosave_victim --start
+//       starts as the program does: offers the recoveries it finds before
+//       its main loop runs, printing "ready" once the question is open
 
 #include "app/Unit1.h"
 #include "blocks/BlockCatalogue.h"
@@ -14,6 +22,8 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QMessageBox>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -47,6 +57,33 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
         });
         form.Autosave()->SetInterval(50);
+        return application.exec();
+    }
+    if ((args.size() == 4 || args.size() == 5) && args[1] == QStringLiteral("--asked-to-end")) {
+        form.OpenChart(args[2]);
+        if (args[3] != QStringLiteral("-")) {
+            doc.InsertBlocks(1, {NewBlock(scratch, 5)}, QStringLiteral("插入"));
+            const std::string text = doc.FileText();
+            QFile expected(args[3]);
+            if (!expected.open(QIODevice::WriteOnly))
+                return 3;
+            expected.write(text.data(), qsizetype(text.size()));
+        }
+        QTimer::singleShot(0, &form, [&] {
+            std::fputs("ready\n", stdout);
+            std::fflush(stdout);
+            if (args.size() == 5)
+                QMessageBox::question(&form, QStringLiteral("?"), QStringLiteral("保存吗？"));
+        });
+        return application.exec();
+    }
+    if (args.size() == 2 && args[1] == QStringLiteral("--start")) {
+        form.show();
+        QTimer::singleShot(0, &form, [] {
+            std::fputs("ready\n", stdout);
+            std::fflush(stdout);
+        });
+        form.OfferRecoveries();
         return application.exec();
     }
     if (args.size() == 2 && args[1] == QStringLiteral("--loop")) {

@@ -1,6 +1,7 @@
 // Autosave and recovery for real: the window's program is killed with
-// SIGKILL after an autosave and started again, and killed at random moments
-// while it autosaves.
+// SIGKILL after an autosave and started again, killed at random moments
+// while it autosaves, and asked to end as a shutdown or a closed terminal
+// asks.
 
 #include "app/Unit1.h"
 #include "document/Autosave.h"
@@ -78,6 +79,83 @@ TEST(Recovery, AKilledWindowsChartIsOfferedAndRestoredAsItWas) {
     // Restored and saved: nothing is left to offer.
     EXPECT_TRUE(TAutosave::Orphans(folder).empty());
     EXPECT_TRUE(QDir(folder).entryList({u"*.rer"_s}, QDir::Files).isEmpty());
+}
+
+// A shutdown or a closed terminal asks the program to end with a signal and
+// nobody to answer a question: the unsaved chart is kept as a recovery at
+// once, not lost with the minute since the last autosave, and the program
+// ends, a box open or not.
+TEST(Recovery, AProgramAskedToEndKeepsItsUnsavedChartAndEnds) {
+    const struct {
+        const char* Name;
+        int Signal;
+        bool Edited;
+        bool Box;
+    } cases[] = {
+        {"SIGTERM, edited", SIGTERM, true, false},
+        {"SIGHUP with a box open, edited", SIGHUP, true, true},
+        {"SIGINT, unchanged", SIGINT, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(u"recovery"_s);
+        const QString chart = dir.filePath(u"square.rer"_s);
+        ASSERT_TRUE(QFile::copy(QStringLiteral(DD_SOURCE_DIR "/docs/examples/square.rer"), chart));
+        QFile(chart).setFileTime(QDateTime::currentDateTime().addSecs(-60),
+                                 QFileDevice::FileModificationTime);
+        const QString expected = dir.filePath(u"expected.rer"_s);
+        QStringList args = {u"--asked-to-end"_s, chart, c.Edited ? expected : u"-"_s};
+        if (c.Box)
+            args << u"--box"_s;
+        QObject owner;
+        QProcess* victim = StartVictim(folder, args, &owner);
+        ASSERT_TRUE(victim->waitForReadyRead(30000));
+        EXPECT_EQ(victim->readLine().trimmed(), "ready");
+        QThread::msleep(100); // the box, when asked for, is open
+        ::kill(pid_t(victim->processId()), c.Signal);
+        ASSERT_TRUE(victim->waitForFinished(30000));
+        EXPECT_EQ(victim->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(victim->exitCode(), 0);
+        const std::vector<TRecovery> left = TAutosave::Orphans(folder);
+        if (!c.Edited) {
+            EXPECT_TRUE(left.empty());
+            continue;
+        }
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_EQ(left[0].OriginalName, chart);
+        EXPECT_EQ(Bytes(left[0].ChartPath), Bytes(expected));
+    }
+}
+
+// Asked to end while the start-up's recovery question is open, before the
+// main loop runs: the program still ends, and the recovery is offered again
+// next time.
+TEST(Recovery, AProgramAskedToEndDuringTheRecoveryQuestionEndsAndKeepsIt) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(u"recovery"_s);
+    const QString chart = dir.filePath(u"square.rer"_s);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(DD_SOURCE_DIR "/docs/examples/square.rer"), chart));
+    QFile(chart).setFileTime(QDateTime::currentDateTime().addSecs(-60),
+                             QFileDevice::FileModificationTime);
+    QObject owner;
+    QProcess* first =
+        StartVictim(folder, {u"--asked-to-end"_s, chart, dir.filePath(u"expected.rer"_s)}, &owner);
+    ASSERT_TRUE(first->waitForReadyRead(30000));
+    ::kill(pid_t(first->processId()), SIGTERM);
+    ASSERT_TRUE(first->waitForFinished(30000));
+    ASSERT_EQ(TAutosave::Orphans(folder).size(), 1u);
+
+    QProcess* second = StartVictim(folder, {u"--start"_s}, &owner);
+    ASSERT_TRUE(second->waitForReadyRead(30000));
+    EXPECT_EQ(second->readLine().trimmed(), "ready");
+    ::kill(pid_t(second->processId()), SIGTERM);
+    ASSERT_TRUE(second->waitForFinished(30000));
+    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second->exitCode(), 0);
+    const std::vector<TRecovery> left = TAutosave::Orphans(folder);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(Bytes(left[0].ChartPath), Bytes(dir.filePath(u"expected.rer"_s)));
 }
 
 TEST(Recovery, KilledAtRandomTheRecoveryIsAWholeChartOrAbsent) {

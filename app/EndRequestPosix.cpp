@@ -1,0 +1,49 @@
+#include "app/EndRequest.h"
+
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// The signal handler may only do what is safe in one: it writes the
+// signal's number into a pipe, and the GUI thread reads it from there.
+int Pipe[2] = {-1, -1};
+
+extern "C" void OnEndSignal(int signal) {
+    const int saved = errno;
+    const unsigned char number = static_cast<unsigned char>(signal);
+    [[maybe_unused]] const ssize_t written = ::write(Pipe[1], &number, 1);
+    errno = saved;
+}
+
+} // namespace
+
+TEndRequests& TEndRequests::Instance() {
+    static TEndRequests* requests = new TEndRequests; // lives as long as the process
+    return *requests;
+}
+
+TEndRequests::TEndRequests() {
+    Watch();
+}
+
+void TEndRequests::Watch() {
+    if (::pipe2(Pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return; // the signals keep their default: the program ends as before
+    auto* notifier = new QSocketNotifier(Pipe[0], QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [this] {
+        unsigned char number = 0;
+        while (::read(Pipe[0], &number, 1) == 1)
+            emit Requested(number);
+    });
+    struct sigaction action = {};
+    action.sa_handler = OnEndSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT})
+        ::sigaction(signal, &action, nullptr);
+}
