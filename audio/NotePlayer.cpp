@@ -41,7 +41,11 @@ bool TNotePlayer::Play(std::span<const TPlayedNote> notes) {
     Buffer->open(QIODevice::ReadOnly);
     Sink = new QAudioSink(device, format, this);
     connect(Sink, &QAudioSink::stateChanged, this, [this](QAudio::State state) {
-        if (state == QAudio::IdleState) {
+        if (state == QAudio::IdleState && !Buffer->atEnd()) {
+            // Idle with samples left: the device ran dry because a busy
+            // machine fed it late (an underrun). It plays on as the samples
+            // come; this is no end.
+        } else if (state == QAudio::IdleState) {
             // Idle: every sample has been handed to the device, but its own
             // buffer still holds the last of them. Stopping now would cut the
             // melody's end; stop once that buffer has been played.

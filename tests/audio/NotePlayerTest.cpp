@@ -116,8 +116,11 @@ TEST(NotePlayer, PlaysTheMelodyToTheOutputAndSaysWhenItIsDone) {
     // The last note follows the rest: it must sound its whole 250 ms (5512
     // samples), not lose its end in the device's buffer. The recorder may
     // join late and miss the start of the first note, so that one is not
-    // measured.
-    qsizetype quietRun = 0, lastStart = -1, lastLoud = -1;
+    // measured. The last note is measured from the end of the first rest to
+    // its last sound, so that a busy machine starving the stream for a
+    // moment (a gap of silence inside the note, the note then complete
+    // after it) does not pass for a short note.
+    qsizetype quietRun = 0, afterRest = -1, lastLoud = -1;
     for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) {
         const auto sample =
             std::int16_t(std::uint8_t(bytes[i]) | (std::uint8_t(bytes[i + 1]) << 8));
@@ -126,13 +129,13 @@ TEST(NotePlayer, PlaysTheMelodyToTheOutputAndSaysWhenItIsDone) {
             ++quietRun;
             continue;
         }
-        if (quietRun > 1500)
-            lastStart = n; // a tone after a rest
+        if (afterRest < 0 && lastLoud >= 0 && quietRun > 1500)
+            afterRest = n; // the first tone after the rest
         quietRun = 0;
         lastLoud = n;
     }
-    ASSERT_GE(lastStart, 0) << bytes.size() << " bytes heard, no rest between tones";
-    EXPECT_GT(lastLoud - lastStart, 5000) << bytes.size() << " bytes heard";
+    ASSERT_GE(afterRest, 0) << bytes.size() << " bytes heard, no rest between tones";
+    EXPECT_GT(lastLoud - afterRest, 5000) << bytes.size() << " bytes heard";
 }
 
 TEST(NotePlayer, StopEndsTheMelodyAtOnceAndNothingIsNothing) {
