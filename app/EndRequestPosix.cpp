@@ -32,8 +32,12 @@ TEndRequests::TEndRequests() {
 }
 
 void TEndRequests::Watch() {
-    if (::pipe2(Pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    if (::pipe(Pipe) != 0)
         return; // the signals keep their default: the program ends as before
+    for (const int end : Pipe) {
+        ::fcntl(end, F_SETFD, FD_CLOEXEC); // not for the programs it starts
+        ::fcntl(end, F_SETFL, ::fcntl(end, F_GETFL) | O_NONBLOCK);
+    }
     auto* notifier = new QSocketNotifier(Pipe[0], QSocketNotifier::Read, this);
     connect(notifier, &QSocketNotifier::activated, this, [this] {
         unsigned char number = 0;
@@ -43,7 +47,15 @@ void TEndRequests::Watch() {
     struct sigaction action = {};
     action.sa_handler = OnEndSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (const int signal : {SIGTERM, SIGHUP, SIGINT})
+    // Once handled, a signal has its default again: a second Ctrl+C ends a
+    // program whose ending hangs.
+    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        // A signal the program was started to ignore (nohup, a background
+        // job) stays ignored.
+        struct sigaction old = {};
+        if (::sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
+            continue;
         ::sigaction(signal, &action, nullptr);
+    }
 }

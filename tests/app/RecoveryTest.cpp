@@ -7,6 +7,7 @@
 #include "document/Autosave.h"
 #include "document/TDocument.h"
 #include "xml/SimpleXML.h"
+#include "tests/support/SignalProcess.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,8 +30,12 @@ QByteArray Bytes(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-QProcess* StartVictim(const QString& folder, const QStringList& args, QObject* parent) {
+// ignoreHangUp: the victim starts with SIGHUP ignored, as under nohup.
+QProcess* StartVictim(const QString& folder, const QStringList& args, QObject* parent,
+                      bool ignoreHangUp = false) {
     auto* victim = new QProcess(parent);
+    if (ignoreHangUp)
+        victim->setChildProcessModifier([] { ::signal(SIGHUP, SIG_IGN); });
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"DEDEVAV_RECOVERY_DIR"_s, folder);
     victim->setProcessEnvironment(env);
@@ -39,7 +44,7 @@ QProcess* StartVictim(const QString& folder, const QStringList& args, QObject* p
 }
 
 void Kill(QProcess* victim) {
-    ::kill(pid_t(victim->processId()), SIGKILL);
+    SignalProcess(*victim, SIGKILL);
     ASSERT_TRUE(victim->waitForFinished(30000));
 }
 
@@ -91,10 +96,12 @@ TEST(Recovery, AProgramAskedToEndKeepsItsUnsavedChartAndEnds) {
         int Signal;
         bool Edited;
         bool Box;
+        bool StartedUnderNohup; // a SIGHUP first, which it ignores
     } cases[] = {
-        {"SIGTERM, edited", SIGTERM, true, false},
-        {"SIGHUP with a box open, edited", SIGHUP, true, true},
-        {"SIGINT, unchanged", SIGINT, false, false},
+        {"SIGTERM, edited", SIGTERM, true, false, false},
+        {"SIGHUP with a box open, edited", SIGHUP, true, true, false},
+        {"SIGINT, unchanged", SIGINT, false, false, false},
+        {"SIGHUP ignored under nohup, then SIGTERM", SIGTERM, true, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -109,11 +116,15 @@ TEST(Recovery, AProgramAskedToEndKeepsItsUnsavedChartAndEnds) {
         if (c.Box)
             args << u"--box"_s;
         QObject owner;
-        QProcess* victim = StartVictim(folder, args, &owner);
+        QProcess* victim = StartVictim(folder, args, &owner, c.StartedUnderNohup);
         ASSERT_TRUE(victim->waitForReadyRead(30000));
         EXPECT_EQ(victim->readLine().trimmed(), "ready");
         QThread::msleep(100); // the box, when asked for, is open
-        ::kill(pid_t(victim->processId()), c.Signal);
+        if (c.StartedUnderNohup) {
+            SignalProcess(*victim, SIGHUP);
+            EXPECT_FALSE(victim->waitForFinished(500)) << "a closed terminal ended it";
+        }
+        SignalProcess(*victim, c.Signal);
         ASSERT_TRUE(victim->waitForFinished(30000));
         EXPECT_EQ(victim->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(victim->exitCode(), 0);
@@ -142,14 +153,14 @@ TEST(Recovery, AProgramAskedToEndDuringTheRecoveryQuestionEndsAndKeepsIt) {
     QProcess* first =
         StartVictim(folder, {u"--asked-to-end"_s, chart, dir.filePath(u"expected.rer"_s)}, &owner);
     ASSERT_TRUE(first->waitForReadyRead(30000));
-    ::kill(pid_t(first->processId()), SIGTERM);
+    SignalProcess(*first, SIGTERM);
     ASSERT_TRUE(first->waitForFinished(30000));
     ASSERT_EQ(TAutosave::Orphans(folder).size(), 1u);
 
     QProcess* second = StartVictim(folder, {u"--start"_s}, &owner);
     ASSERT_TRUE(second->waitForReadyRead(30000));
     EXPECT_EQ(second->readLine().trimmed(), "ready");
-    ::kill(pid_t(second->processId()), SIGTERM);
+    SignalProcess(*second, SIGTERM);
     ASSERT_TRUE(second->waitForFinished(30000));
     EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second->exitCode(), 0);
