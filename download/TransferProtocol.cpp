@@ -45,8 +45,9 @@ std::vector<std::uint8_t> BuildHeaderPacket(std::uint32_t imageLength) {
 }
 
 TTransferProtocol::TTransferProtocol(ITransferPort& port, TReceiveQueue& queue,
-                                     const std::atomic<bool>& stop)
-    : Port(port), Queue(queue), Stop(stop) {}
+                                     const std::atomic<bool>& stop,
+                                     std::chrono::milliseconds answerWait)
+    : Port(port), Queue(queue), Stop(stop), AnswerWait(answerWait) {}
 
 void TTransferProtocol::PutChar(std::uint8_t byte) {
     if (Stop.load())

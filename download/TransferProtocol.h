@@ -54,7 +54,9 @@ public:
     using TTraceHandler = std::function<void(const std::string&)>;
     using TProgressHandler = std::function<void(const TTransferProgress&)>;
 
-    TTransferProtocol(ITransferPort& port, TReceiveQueue& queue, const std::atomic<bool>& stop);
+    // answerWait: the wait for each of the robot's bytes.
+    TTransferProtocol(ITransferPort& port, TReceiveQueue& queue, const std::atomic<bool>& stop,
+                      std::chrono::milliseconds answerWait = ConfiguredAnswerWait());
 
     void PutChar(std::uint8_t byte);
     std::uint8_t GetChar();
@@ -76,5 +78,5 @@ private:
     ITransferPort& Port;
     TReceiveQueue& Queue;
     const std::atomic<bool>& Stop;
-    const std::chrono::milliseconds AnswerWait = ConfiguredAnswerWait();
+    const std::chrono::milliseconds AnswerWait;
 };

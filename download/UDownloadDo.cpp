@@ -25,7 +25,7 @@ void TSendDataThread::Join() {
 }
 
 void TSendDataThread::Execute() {
-    TTransferProtocol protocol(Port, Queue, Stop);
+    TTransferProtocol protocol(Port, Queue, Stop, AnswerWait);
     const TTransferResult result = protocol.Run(Image, OnTrace, OnProgress);
     // The image copy goes before the owner hears of the end.
     std::vector<std::uint8_t>().swap(Image);

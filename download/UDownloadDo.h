@@ -9,9 +9,11 @@
 
 #include "download/ReceiveQueue.h"
 #include "download/TransferPort.h"
+#include "download/TransferProtocol.h"
 #include "download/TransferResult.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -50,5 +52,7 @@ private:
     TDoneHandler OnDone;
     TProgressHandler OnProgress;
     std::atomic<bool> Stop{false};
+    // Read on the owner's thread, never the worker's.
+    const std::chrono::milliseconds AnswerWait = ConfiguredAnswerWait();
     std::thread Worker; // last: starts once everything above is set
 };
