@@ -44,7 +44,14 @@ bool TNotePlayer::Play(std::span<const TPlayedNote> notes) {
         if (state == QAudio::IdleState && !Buffer->atEnd()) {
             // Idle with samples left: the device ran dry because a busy
             // machine fed it late (an underrun). It plays on as the samples
-            // come; this is no end.
+            // come; this is no end. A device that takes no sample for a
+            // second has stopped taking them, and the melody ends there.
+            const qint64 played = Sink->processedUSecs();
+            QTimer::singleShot(1000, Sink, [this, sink = Sink, played] {
+                if (Sink == sink && Sink->state() == QAudio::IdleState &&
+                    Sink->processedUSecs() == played)
+                    Stop();
+            });
         } else if (state == QAudio::IdleState) {
             // Idle: every sample has been handed to the device, but its own
             // buffer still holds the last of them. Stopping now would cut the

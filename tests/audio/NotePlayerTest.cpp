@@ -116,26 +116,29 @@ TEST(NotePlayer, PlaysTheMelodyToTheOutputAndSaysWhenItIsDone) {
     // The last note follows the rest: it must sound its whole 250 ms (5512
     // samples), not lose its end in the device's buffer. The recorder may
     // join late and miss the start of the first note, so that one is not
-    // measured. The last note is measured from the end of the first rest to
-    // its last sound, so that a busy machine starving the stream for a
-    // moment (a gap of silence inside the note, the note then complete
-    // after it) does not pass for a short note.
-    qsizetype quietRun = 0, afterRest = -1, lastLoud = -1;
+    // measured. What counts is the sound after the first rest, its gaps
+    // left out: a busy machine may starve the stream for a moment (a gap of
+    // silence inside the note), and the gap must not pass for sound.
+    // Quiet runs of a few samples are the tone's own zero crossings.
+    constexpr qsizetype ZeroCrossing = 100, Rest = 1500;
+    qsizetype quietRun = 0, sounded = 0;
+    bool heardTone = false, afterRest = false;
     for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) {
         const auto sample =
             std::int16_t(std::uint8_t(bytes[i]) | (std::uint8_t(bytes[i + 1]) << 8));
-        const qsizetype n = i / 2;
         if (std::abs(int(sample)) < 1000) {
             ++quietRun;
             continue;
         }
-        if (afterRest < 0 && lastLoud >= 0 && quietRun > 1500)
-            afterRest = n; // the first tone after the rest
+        if (heardTone && quietRun > Rest)
+            afterRest = true;
+        if (afterRest)
+            sounded += 1 + (quietRun <= ZeroCrossing ? quietRun : 0);
+        heardTone = true;
         quietRun = 0;
-        lastLoud = n;
     }
-    ASSERT_GE(afterRest, 0) << bytes.size() << " bytes heard, no rest between tones";
-    EXPECT_GT(lastLoud - afterRest, 5000) << bytes.size() << " bytes heard";
+    ASSERT_TRUE(afterRest) << bytes.size() << " bytes heard, no rest between tones";
+    EXPECT_GT(sounded, 5000) << bytes.size() << " bytes heard";
 }
 
 TEST(NotePlayer, StopEndsTheMelodyAtOnceAndNothingIsNothing) {
