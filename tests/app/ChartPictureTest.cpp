@@ -12,9 +12,11 @@
 #include <QFileInfo>
 #include <QWheelEvent>
 #include <QImage>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -133,6 +135,51 @@ TEST(ChartPicture, SpeechBlocksShowThePhraseOfThePhraseFile) {
     // A number past the list's end shows as the number.
     EXPECT_TRUE(shown[1]->Text().endsWith(u"9"_s)) << shown[1]->Text().toStdString();
     EXPECT_TRUE(SvgText(ChartSvg(picture.Chart, u"标题"_s)).contains(u"1.前进"_s));
+}
+
+TEST(ChartPicture, ColumnsPerPageAreAsManyAsFitWithTheirGaps) {
+    const struct {
+        double Column, Width;
+        int Want;
+    } cases[] = {
+        {100, 100, 1},        // exactly one
+        {100, 223, 1},        // two and their gap need 224: one unit short
+        {100, 224, 2},        // exactly two
+        {100, 99, 1},         // wider than the page: still one
+        {100, 700, 5},
+        {0, 700, 1},          // nothing to place
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ChartColumnsPerPage(c.Column, c.Width), c.Want) << c.Column << " in " << c.Width;
+}
+
+// The text of a PDF as poppler's pdftotext reads it, or an empty string
+// where it is not installed.
+QString PdfText(const QByteArray& pdf) {
+    const QString tool = QStandardPaths::findExecutable(u"pdftotext"_s);
+    if (tool.isEmpty())
+        return {};
+    QTemporaryDir dir;
+    QFile file(dir.filePath(u"a.pdf"_s));
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(pdf);
+    file.close();
+    QProcess run;
+    run.start(tool, {file.fileName(), u"-"_s});
+    run.waitForFinished(60000);
+    return QString::fromUtf8(run.readAllStandardOutput());
+}
+
+TEST(ChartPicture, AClassroomSizedChainIsOnePageAndEveryBlockIsOnItOnce) {
+    TOffscreenChart picture(Chain(40));
+    const QByteArray pdf = ChartPdf(picture.Chart, {u"chain.rer"_s, {}});
+    EXPECT_EQ(PdfPageCount(pdf), 1);
+    const QString text = PdfText(pdf);
+    if (text.isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed: the blocks on the page are not counted";
+    // One in three of the blocks is a 延时: no column drawn twice, none lost.
+    EXPECT_EQ(text.count(u"延时"_s), 13) << text.toStdString();
 }
 
 TEST(ChartPicture, ALongChainIsSplitOverPagesAtBlockBoundaries) {
