@@ -115,6 +115,7 @@ function(dd_add_test)
     add_executable(${T_NAME} ${T_SOURCES})
     dd_set_warnings(${T_NAME})
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+    target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
     target_compile_definitions(${T_NAME} PRIVATE
         DD_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
         DD_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

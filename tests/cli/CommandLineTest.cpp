@@ -9,6 +9,7 @@
 #include "tests/cli/ProgramRun.h"
 #include "tests/files/SmallDisk.h"
 #include "xml/SimpleXML.h"
+#include "tests/support/SignalProcess.h"
 
 #include <QApplication>
 #include <QDir>
@@ -324,7 +325,7 @@ TEST(CommandLine, AKilledImageWriteLeavesTheOldOrTheNewImage) {
         process.start(QStringLiteral(DD_PROGRAM), {u"image"_s, listing, out});
         ASSERT_TRUE(process.waitForStarted());
         QThread::msleep(delay(random));
-        ::kill(pid_t(process.processId()), SIGKILL);
+        SignalProcess(process, SIGKILL);
         ASSERT_TRUE(process.waitForFinished(30000));
         const QByteArray now = ReadBytes(out);
         ASSERT_TRUE(now == old || now == image) << "kill " << i << " left " << now.size();

@@ -1,6 +1,8 @@
 // A save killed at any moment (SIGKILL, as a power cut or a crash would end
 // it) leaves the chart file with its old or its new content, never a mix.
 
+#include "tests/support/SignalProcess.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -42,7 +44,7 @@ TEST(SaveCrash, AKilledSaveLeavesTheOldOrTheNewChart) {
         loop.start(QStringLiteral(DD_SAVE_LOOP), {target});
         ASSERT_TRUE(loop.waitForReadyRead(30000));
         QThread::msleep(delay(random));
-        ::kill(pid_t(loop.processId()), SIGKILL);
+        SignalProcess(loop, SIGKILL);
         ASSERT_TRUE(loop.waitForFinished(30000));
         const QByteArray now = Bytes(target);
         ASSERT_TRUE(now == first || now == second)
