@@ -128,12 +128,35 @@ void TAutosave::Discard() {
 
 std::vector<TRecovery> TAutosave::Orphans(const QString& folderPath) {
     const QDir folder(folderPath);
+    // A program that died between taking its lock and writing the chart's
+    // name left a lock and nothing to recover.
+    for (const QFileInfo& info : folder.entryInfoList({u"*.lock"_s}, QDir::Files)) {
+        const QString name = info.completeBaseName();
+        if (QFileInfo::exists(folder.filePath(name + u".info"_s)))
+            continue;
+        const std::unique_ptr<QLockFile> lock = LockOf(info.filePath());
+        if (lock->tryLock(0)) {
+            lock->unlock();
+            RemoveFiles(folder, name);
+        }
+    }
     std::vector<TRecovery> found;
     for (const QFileInfo& info : folder.entryInfoList({u"*.info"_s}, QDir::Files, QDir::Time | QDir::Reversed)) {
         const QString name = info.completeBaseName();
-        const std::unique_ptr<QLockFile> lock = LockOf(folder.filePath(name + u".lock"_s));
-        if (!lock->tryLock(0))
-            continue; // a running window's own
+        const QString lockPath = folder.filePath(name + u".lock"_s);
+        std::unique_ptr<QLockFile> lock = LockOf(lockPath);
+        if (!lock->tryLock(0)) {
+            // A window writes the name only once its lock is whole, so a lock
+            // that says nobody's name is one whose content never reached the
+            // disk (a power cut): nobody holds it.
+            qint64 pid = 0;
+            QString host, application;
+            if (lock->getLockInfo(&pid, &host, &application) || !QFile::remove(lockPath))
+                continue; // a running window's own
+            lock = LockOf(lockPath);
+            if (!lock->tryLock(0))
+                continue;
+        }
         const QFileInfo chart(folder.filePath(name + u".rer"_s));
         QFile nameFile(info.filePath());
         QString original;

@@ -11,6 +11,8 @@
 //       bytes a save would write to EXPECTED, with no autosave due for a
 //       minute; prints "ready" and waits for a signal to end, with a modal
 //       box open when --box is given
+//   autosave_victim --lock FILE
+//       holds a recovery's lock as a window does, prints "ready" and waits
 //   autosave_victim --start
 //       starts as the program does: offers the recoveries it finds before
 //       its main loop runs, printing "ready" once the question is open
@@ -22,6 +24,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLockFile>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -75,6 +78,15 @@ int main(int argc, char** argv) {
             if (args.size() == 5)
                 QMessageBox::question(&form, QStringLiteral("?"), QStringLiteral("保存吗？"));
         });
+        return application.exec();
+    }
+    if (args.size() == 3 && args[1] == QStringLiteral("--lock")) {
+        QLockFile lock(args[2]);
+        lock.setStaleLockTime(0);
+        if (!lock.tryLock(0))
+            return 3;
+        std::fputs("ready\n", stdout);
+        std::fflush(stdout);
         return application.exec();
     }
     if (args.size() == 2 && args[1] == QStringLiteral("--start")) {

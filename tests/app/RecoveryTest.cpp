@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -169,6 +170,40 @@ TEST(Recovery, AProgramAskedToEndDuringTheRecoveryQuestionEndsAndKeepsIt) {
     EXPECT_EQ(Bytes(left[0].ChartPath), Bytes(dir.filePath(u"expected.rer"_s)));
 }
 
+// What a program that died half way through its first autosave left: a
+// lock of a dead program and nothing else is cleaned up; a lock whose content
+// never reached the disk (a power cut) does not hide the chart; a live
+// window's lock is left alone.
+TEST(Recovery, WhatADeadProgramLeftHalfWayIsCleanedUpOrOffered) {
+    QTemporaryDir dir;
+    const QDir folder(dir.filePath(u"recovery"_s));
+    ASSERT_TRUE(QDir().mkpath(folder.path()));
+    const auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    QObject owner;
+    // A dead program's lock, alone.
+    QProcess* dead = StartVictim(folder.path(), {u"--lock"_s, folder.filePath(u"dead.lock"_s)}, &owner);
+    ASSERT_TRUE(dead->waitForReadyRead(30000));
+    Kill(dead);
+    // A live window's lock, alone: it is about to write its name.
+    QProcess* live = StartVictim(folder.path(), {u"--lock"_s, folder.filePath(u"live.lock"_s)}, &owner);
+    ASSERT_TRUE(live->waitForReadyRead(30000));
+    // A whole recovery whose lock lost its content.
+    write(u"cut.lock"_s, {});
+    write(u"cut.info"_s, {});
+    write(u"cut.rer"_s, Bytes(QStringLiteral(DD_SOURCE_DIR "/docs/examples/square.rer")));
+
+    const std::vector<TRecovery> offered = TAutosave::Orphans(folder.path());
+    ASSERT_EQ(offered.size(), 1u);
+    EXPECT_EQ(QFileInfo(offered[0].ChartPath).fileName(), u"cut.rer"_s);
+    TAutosave::Remove(offered[0]);
+    EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{u"live.lock"_s});
+    Kill(live);
+}
+
 TEST(Recovery, KilledAtRandomTheRecoveryIsAWholeChartOrAbsent) {
     QTemporaryDir dir;
     const QString folder = dir.filePath(u"recovery"_s);
@@ -193,8 +228,8 @@ TEST(Recovery, KilledAtRandomTheRecoveryIsAWholeChartOrAbsent) {
         // What the dead program left is offered once, then gone.
         for (const TRecovery& r : TAutosave::Orphans(folder))
             TAutosave::Remove(r);
-        EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty())
-            << "kill " << i;
+        const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        ASSERT_TRUE(left.isEmpty()) << "kill " << i << " left " << left.join(u' ').toStdString();
         delete victim;
     }
     EXPECT_GT(whole, 40);
