@@ -17,6 +17,7 @@
 #include "document/ListingFile.h"
 #include "document/TDocument.h"
 #include "download/frmDownload.h"
+#include "files/ProgramSettings.h"
 #include "gbk/GbkText.h"
 #include "simwindow/frmSimulate.h"
 
@@ -216,10 +217,7 @@ void TForm1::FitSplitter() {
 
 void TForm1::FormCreate() {
     QDir::setCurrent(QCoreApplication::applicationDirPath());
-    const QString settingsFile = qEnvironmentVariable("DEDEVAV_SETTINGS_FILE");
-    SettingsStore = settingsFile.isEmpty()
-                        ? std::make_unique<QSettings>(u"dedevav"_s, u"dedevav-flow"_s)
-                        : std::make_unique<QSettings>(settingsFile, QSettings::IniFormat);
+    SettingsStore = OpenProgramSettings();
     setWindowTitle(ApplicationTitle());
     Memo1->clear();
     ChainOps = std::make_unique<TProgramChain>(FlowChart1, &SimpleXML1);

@@ -144,7 +144,7 @@ public:
     QString ListingForRun();
     // What the window remembers between runs: the charts used last, the
     // folder of each file dialog, its size and place and the splitter. The
-    // program's settings unless DEDEVAV_SETTINGS_FILE names an ini file.
+    // program's settings (OpenProgramSettings).
     QSettings& Settings() const { return *SettingsStore; }
     // Puts the window where it was last time (start-up calls it).
     void RestoreWindowState();

@@ -3,6 +3,7 @@
 #include "download/CommControl.h"
 #include "download/TransferText.h"
 #include "errors/ErrorReport.h"
+#include "files/ProgramSettings.h"
 #include "ui_frmDownload.h"
 
 #include <QGuiApplication>
@@ -11,7 +12,6 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QAbstractItemView>
-#include <QSettings>
 
 using namespace Qt::StringLiterals;
 
@@ -38,11 +38,7 @@ QPixmap MakerLogo() {
     return logo;
 }
 
-// Where the last port opened is kept between runs.
-QSettings PortSettings() {
-    return QSettings(u"dedevav"_s, u"dedevav-flow"_s);
-}
-
+// Where the last port opened is kept between runs: the program's settings.
 const QString LastPortKey = u"download/port"_s;
 
 } // namespace
@@ -120,15 +116,15 @@ int TFormDownload::ShowWithListing(const QString& listing) {
 }
 
 QString TFormDownload::LastPort() {
-    return PortSettings().value(LastPortKey).toString();
+    return OpenProgramSettings()->value(LastPortKey).toString();
 }
 
 void TFormDownload::SetLastPort(const QString& port) {
-    QSettings settings = PortSettings();
+    const std::unique_ptr<QSettings> settings = OpenProgramSettings();
     if (port.isEmpty())
-        settings.remove(LastPortKey);
+        settings->remove(LastPortKey);
     else
-        settings.setValue(LastPortKey, port);
+        settings->setValue(LastPortKey, port);
 }
 
 void TFormDownload::RefreshPorts() {

@@ -1,5 +1,7 @@
 #include "simwindow/SimSettingsStore.h"
 
+#include "files/ProgramSettings.h"
+
 #include <QSettings>
 #include <QStringList>
 
@@ -9,11 +11,6 @@ namespace {
 
 const QString Group = u"simulation"_s;
 
-// The program's settings file, which the download window's port shares.
-QSettings Store() {
-    return QSettings(u"dedevav"_s, u"dedevav-flow"_s);
-}
-
 QString Latin1(std::string_view text) {
     return QString::fromLatin1(text.data(), qsizetype(text.size()));
 }
@@ -22,10 +19,10 @@ QString Latin1(std::string_view text) {
 
 TSimSettings ReadStoredSimSettings() {
     TSimSettings settings;
-    QSettings store = Store();
-    store.beginGroup(Group);
+    const std::unique_ptr<QSettings> store = OpenProgramSettings();
+    store->beginGroup(Group);
     for (const std::string_view name : SimSettingNames()) {
-        const QVariant value = store.value(Latin1(name));
+        const QVariant value = store->value(Latin1(name));
         if (value.isValid())
             SetSimSetting(settings, name, value.toString().toStdString());
     }
@@ -33,10 +30,10 @@ TSimSettings ReadStoredSimSettings() {
 }
 
 void StoreSimSettings(const TSimSettings& settings) {
-    QSettings store = Store();
-    store.beginGroup(Group);
+    const std::unique_ptr<QSettings> store = OpenProgramSettings();
+    store->beginGroup(Group);
     for (const std::string_view name : SimSettingNames())
-        store.setValue(Latin1(name), QString::fromStdString(SimSettingText(settings, name)));
+        store->setValue(Latin1(name), QString::fromStdString(SimSettingText(settings, name)));
 }
 
 QString SimSettingCaption(std::string_view name) {

@@ -1,8 +1,7 @@
 #pragma once
 
 // The preview's units as the window keeps them: in the program's settings
-// (QSettings, organisation dedevav, application dedevav-flow),
-// group "simulation", one key per setting under the simulator's own names
+// (OpenProgramSettings), group "simulation", one key per setting under the simulator's own names
 // (time_unit_ms, ...), so they read as the command line's --set spells them.
 // A key that is missing or does not read keeps its default.
 
