@@ -49,15 +49,24 @@ void Kill(QProcess* victim) {
     ASSERT_TRUE(victim->waitForFinished(30000));
 }
 
+const QString ExampleChart = QStringLiteral(DD_SOURCE_DIR "/docs/examples/square.rer");
+
+// A copy of the example chart in dir, older than any autosave that follows;
+// empty when it cannot be made.
+QString OldChartIn(const QTemporaryDir& dir) {
+    const QString chart = dir.filePath(u"square.rer"_s);
+    if (!QFile::copy(ExampleChart, chart))
+        return {};
+    QFile(chart).setFileTime(QDateTime::currentDateTime().addSecs(-60),
+                             QFileDevice::FileModificationTime);
+    return chart;
+}
+
 TEST(Recovery, AKilledWindowsChartIsOfferedAndRestoredAsItWas) {
     QTemporaryDir dir;
     const QString folder = dir.filePath(u"recovery"_s);
-    const QString original = QStringLiteral(DD_SOURCE_DIR "/docs/examples/square.rer");
-    const QString chart = dir.filePath(u"square.rer"_s);
-    ASSERT_TRUE(QFile::copy(original, chart));
-    // Older than any autosave that follows.
-    QFile(chart).setFileTime(QDateTime::currentDateTime().addSecs(-60),
-                             QFileDevice::FileModificationTime);
+    const QString chart = OldChartIn(dir);
+    ASSERT_FALSE(chart.isEmpty());
     const QString expected = dir.filePath(u"expected.rer"_s);
     QObject owner;
     QProcess* victim = StartVictim(folder, {u"--once"_s, chart, expected}, &owner);
@@ -108,10 +117,8 @@ TEST(Recovery, AProgramAskedToEndKeepsItsUnsavedChartAndEnds) {
         SCOPED_TRACE(c.Name);
         QTemporaryDir dir;
         const QString folder = dir.filePath(u"recovery"_s);
-        const QString chart = dir.filePath(u"square.rer"_s);
-        ASSERT_TRUE(QFile::copy(QStringLiteral(DD_SOURCE_DIR "/docs/examples/square.rer"), chart));
-        QFile(chart).setFileTime(QDateTime::currentDateTime().addSecs(-60),
-                                 QFileDevice::FileModificationTime);
+        const QString chart = OldChartIn(dir);
+        ASSERT_FALSE(chart.isEmpty());
         const QString expected = dir.filePath(u"expected.rer"_s);
         QStringList args = {u"--asked-to-end"_s, chart, c.Edited ? expected : u"-"_s};
         if (c.Box)
@@ -146,10 +153,8 @@ TEST(Recovery, AProgramAskedToEndKeepsItsUnsavedChartAndEnds) {
 TEST(Recovery, AProgramAskedToEndDuringTheRecoveryQuestionEndsAndKeepsIt) {
     QTemporaryDir dir;
     const QString folder = dir.filePath(u"recovery"_s);
-    const QString chart = dir.filePath(u"square.rer"_s);
-    ASSERT_TRUE(QFile::copy(QStringLiteral(DD_SOURCE_DIR "/docs/examples/square.rer"), chart));
-    QFile(chart).setFileTime(QDateTime::currentDateTime().addSecs(-60),
-                             QFileDevice::FileModificationTime);
+    const QString chart = OldChartIn(dir);
+    ASSERT_FALSE(chart.isEmpty());
     QObject owner;
     QProcess* first =
         StartVictim(folder, {u"--asked-to-end"_s, chart, dir.filePath(u"expected.rer"_s)}, &owner);
@@ -194,7 +199,7 @@ TEST(Recovery, WhatADeadProgramLeftHalfWayIsCleanedUpOrOffered) {
     // A whole recovery whose lock lost its content.
     write(u"cut.lock"_s, {});
     write(u"cut.info"_s, {});
-    write(u"cut.rer"_s, Bytes(QStringLiteral(DD_SOURCE_DIR "/docs/examples/square.rer")));
+    write(u"cut.rer"_s, Bytes(ExampleChart));
 
     const std::vector<TRecovery> offered = TAutosave::Orphans(folder.path());
     ASSERT_EQ(offered.size(), 1u);
