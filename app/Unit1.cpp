@@ -498,11 +498,11 @@ void TForm1::CreateMenus() {
 }
 
 void TForm1::UndoEdit() {
-    DocumentOps->UndoStack().undo();
+    DocumentOps->Undo();
 }
 
 void TForm1::RedoEdit() {
-    DocumentOps->UndoStack().redo();
+    DocumentOps->Redo();
 }
 
 void TForm1::DeleteSelectedBlock() {

@@ -15,7 +15,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <new>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -81,6 +83,8 @@ void TProgramChain::SetProgram(TProgram* program) {
 
 std::vector<std::unique_ptr<TChainElement>> TProgramChain::TakeElements(std::size_t from,
                                                                          std::size_t count) {
+    for (std::size_t k = 0; k < count; ++k)
+        ElementSeam();
     const auto begin = Chain.begin() + std::ptrdiff_t(from);
     const auto end = begin + std::ptrdiff_t(count);
     std::vector<std::unique_ptr<TChainElement>> taken(std::make_move_iterator(begin),
@@ -90,10 +94,19 @@ std::vector<std::unique_ptr<TChainElement>> TProgramChain::TakeElements(std::siz
 }
 
 void TProgramChain::ProgramChanged(const TProgramChange& change) {
+    if (change.Kind == TProgramChange::TKind::Reverted) {
+        // A change that failed before any element was touched left the chain
+        // as it was; one that failed half way is shown afresh.
+        if (std::exchange(Damaged, false))
+            BuildInitialChain();
+        return;
+    }
     // Before the first BuildInitialChain there is nothing to patch yet.
     if (Chain.size() < 3 && change.Kind != TProgramChange::TKind::Reset)
         return;
     TChartUpdate update(Chart);
+    // An insert makes its elements before it touches the chain.
+    Damaged = change.Kind != TProgramChange::TKind::Inserted;
     switch (change.Kind) {
     case TProgramChange::TKind::Inserted:
         InsertElements(change.First, change.Count);
@@ -144,12 +157,22 @@ void TProgramChain::ProgramChanged(const TProgramChange& change) {
     case TProgramChange::TKind::Reset:
         BuildInitialChain();
         break;
+    case TProgramChange::TKind::Reverted:
+        break;
     }
     FreePendingBands();
+    Damaged = false;
+}
+
+void TProgramChain::ElementSeam() {
+    if (FailCountdown > 0 && --FailCountdown == 0)
+        throw std::bad_alloc();
 }
 
 void TProgramChain::InsertElements(std::size_t first, std::size_t count) {
+    Chain.reserve(Chain.size() + 2 * count);
     std::vector<std::unique_ptr<TChainElement>> made = MakeElements(first, count);
+    Damaged = true;
     const std::size_t at = BlockElementIndex(first);
     Chain.insert(Chain.begin() + std::ptrdiff_t(at), std::make_move_iterator(made.begin()),
                  std::make_move_iterator(made.end()));
@@ -161,24 +184,33 @@ void TProgramChain::InsertElements(std::size_t first, std::size_t count) {
 
 std::vector<std::unique_ptr<TChainElement>> TProgramChain::MakeElements(std::size_t first,
                                                                          std::size_t count) {
+    // Made elements that fail half way take their canvas objects with them;
+    // the chain is untouched until they join it.
+    TFcObject* const lastAppended = LastAppended;
     std::vector<std::unique_ptr<TChainElement>> made;
-    made.reserve(2 * count);
-    for (std::size_t k = 0; k < count; ++k) {
-        const TProgramBlock& block = Model->At(first + k);
-        std::unique_ptr<TChainElement> element = NewBlock(block.Kind, CaptionOf(block.Kind), block.Record);
-        auto* panel = static_cast<TChainPanel*>(element.get());
-        SetElementLeft(panel, ChainLeft);
-        ShowBlock(panel, block);
-        LastAppended = panel->ChartObject;
-        made.push_back(std::move(element));
-        auto spot = std::make_unique<TNormalSpot>(Chart, &Chain, true);
-        SetElementLeft(spot.get(), ChainLeft);
-        made.push_back(std::move(spot));
+    try {
+        made.reserve(2 * count);
+        for (std::size_t k = 0; k < count; ++k) {
+            const TProgramBlock& block = Model->At(first + k);
+            std::unique_ptr<TChainElement> element = NewBlock(block.Kind, CaptionOf(block.Kind), block.Record);
+            auto* panel = static_cast<TChainPanel*>(element.get());
+            SetElementLeft(panel, ChainLeft);
+            ShowBlock(panel, block);
+            made.push_back(std::move(element));
+            LastAppended = panel->ChartObject;
+            auto spot = std::make_unique<TNormalSpot>(Chart, &Chain, true);
+            SetElementLeft(spot.get(), ChainLeft);
+            made.push_back(std::move(spot));
+        }
+    } catch (...) {
+        LastAppended = lastAppended;
+        throw;
     }
     return made;
 }
 
 void TProgramChain::ShowBlock(TChainPanel* panel, const TProgramBlock& block) {
+    ElementSeam();
     TFcObject* object = panel->ChartObject;
     object->DataText = block.Record;
     const TBlockKind* kind = FindBlockKind(block.Kind);
@@ -363,6 +395,7 @@ int32_t TProgramChain::ColumnLeft(const TChainElement* element) const {
 }
 
 void TProgramChain::PlaceAt(std::size_t i, int32_t top) {
+    ElementSeam();
     TChainElement* element = Chain[i].get();
     if (!ExplainedValue) {
         PlaceElement(element, ElementLeft(element), top);
@@ -659,6 +692,25 @@ void TProgramChain::SelectSpotBefore(std::size_t index) {
         Chart->SetSelection(spot->Marker);
         spot->Marker->ScrollIntoView();
     }
+}
+
+TProgramChain::TSelection TProgramChain::Selection() const {
+    TSelection selection;
+    if (const TFcObject* selected = Chart->Selection();
+        selected && selected->TagCode == TagSpotMarker) {
+        if (const int spot = IndexOfSpotMarker(selected); spot != -1)
+            selection.Spot = std::size_t((spot - 1) / 2);
+        return selection;
+    }
+    selection.Blocks = SelectedBlocks();
+    return selection;
+}
+
+void TProgramChain::Select(const TSelection& selection) {
+    if (selection.Blocks && selection.Blocks->first + selection.Blocks->second <= Model->Count())
+        SelectBlocks(selection.Blocks->first, selection.Blocks->second);
+    else if (selection.Spot && *selection.Spot <= Model->Count())
+        SelectSpotBefore(*selection.Spot);
 }
 
 TChainElement* TProgramChain::At(int i) const {

@@ -107,6 +107,20 @@ public:
     // has returned (a dialog that deleted the block is still on the stack).
     void ReselectSpotLater(std::size_t index);
 
+    // What is selected, by place, to be selected again after a change that
+    // failed: blocks first..first+count-1, or the spot before block Spot.
+    struct TSelection {
+        std::optional<std::pair<std::size_t, std::size_t>> Blocks;
+        std::optional<std::size_t> Spot;
+    };
+    TSelection Selection() const;
+    void Select(const TSelection& selection);
+
+    // For tests: the n-th element (from 1) that the chain makes, shows,
+    // places or takes out from now on throws std::bad_alloc, once, as
+    // running out of memory would; 0 turns it off.
+    void FailAtElement(std::size_t n) { FailCountdown = n; }
+
     int Count() const { return int(Chain.size()); }
     TChainElement* At(int i) const;
     // The objects of the blocks in program order; each carries its kind as
@@ -172,6 +186,7 @@ signals:
 
 private:
     void ProgramChanged(const TProgramChange& change);
+    void ElementSeam();
     void InsertElements(std::size_t first, std::size_t count);
     void ShowBlock(TChainPanel* panel, const TProgramBlock& block);
     void ShowValueOn(TChainPanel* panel, const TBlockKind& kind, const QString& value);
@@ -250,4 +265,8 @@ private:
     std::unique_ptr<TProgram> OwnProgram;
     TProgram* Model = nullptr;
     int ListenerHandle = 0;
+    // A change failed after the elements were touched: the chain shows the
+    // program afresh once the program has taken the change back.
+    bool Damaged = false;
+    std::size_t FailCountdown = 0;
 };

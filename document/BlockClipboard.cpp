@@ -1,9 +1,15 @@
 #include "document/BlockClipboard.h"
 
 #include "document/FlowchartFile.h"
+#include "files/UserFile.h"
+#include "gbk/GbkText.h"
 #include "xml/SimpleXML.h"
 
 #include <QMimeData>
+
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
 
 QMimeData* BlocksMimeData(const std::vector<TProgramBlock>& blocks) {
     std::vector<std::string> records;
@@ -24,15 +30,29 @@ std::vector<TProgramBlock> BlocksFromMimeData(const QMimeData* data) {
     if (data == nullptr || !data->hasFormat(BlockMimeType))
         return blocks;
     const QByteArray bytes = data->data(BlockMimeType);
+    if (bytes.size() > MaxUserFileSize)
+        throw EUserFileError(
+            EUserFileError::TKind::TooLarge,
+            u"剪贴板里的模块有 %1 MB，超过了流程图文件最多 %2 MB 的大小，没有粘贴。"_s
+                .arg((bytes.size() + 1024 * 1024 - 1) / (1024 * 1024))
+                .arg(MaxUserFileSize / (1024 * 1024)));
+    const auto unreadable = [](const QString& why) {
+        return std::runtime_error(
+            (u"剪贴板里的模块无法读出，没有粘贴。请重新复制要粘贴的模块。"_s + why).toStdString());
+    };
     TSimpleXML doc;
     TSimpleXML scratch;
+    int skipped = 0;
     try {
         doc.ReadText(std::string_view(bytes.constData(), size_t(bytes.size())));
         // Read as a file is read: records of unknown kinds do not come along.
-        for (TLoadedBlock& block : ReadFileTree(doc, scratch))
+        for (TLoadedBlock& block : ReadFileTree(doc, scratch, &skipped))
             blocks.push_back({0, block.Kind, std::move(block.RecordText)});
-    } catch (const ESimpleXMLError&) {
-        blocks.clear(); // another program's bytes under our type: nothing to paste
+    } catch (const ESimpleXMLError& e) {
+        // Another program's bytes under our type, or a copy cut short.
+        throw unreadable(MessageTextOf(e.what()));
     }
+    if (blocks.empty())
+        throw unreadable(skipped > 0 ? u"（%1 个模块的种类未知）"_s.arg(skipped) : QString());
     return blocks;
 }

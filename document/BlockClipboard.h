@@ -18,5 +18,8 @@ inline const QString BlockMimeType = QStringLiteral("application/x-dedevav-block
 QMimeData* BlocksMimeData(const std::vector<TProgramBlock>& blocks);
 
 // The blocks the data carries (without ids: pasting gives them new ones);
-// empty when it carries none or cannot be read.
+// empty when it carries no blocks of this program. Data of the program's
+// type that cannot be read, or holds no block that loads, throws a
+// std::runtime_error that says so; more than a chart file may hold throws
+// EUserFileError (TooLarge) before it is read.
 std::vector<TProgramBlock> BlocksFromMimeData(const QMimeData* data);

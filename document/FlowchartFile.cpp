@@ -89,3 +89,24 @@ std::vector<std::pair<int, std::string>> ProgramOfFileTree(const TSimpleXML& fil
         program.emplace_back(block.Kind, std::move(block.RecordText));
     return program;
 }
+
+std::size_t RecordFileSize(TSimpleXML& doc, TSimpleXML& scratch, const std::string& recordText) {
+    BuildFileTree(doc, scratch, std::span<const std::string>(&recordText, 1));
+    std::string printed;
+    doc.RootElem()->Children().At(0)->WriteTo(printed, doc.IndentString());
+    return printed.size();
+}
+
+std::size_t FileFrameSize(TSimpleXML& doc) {
+    TSimpleXMLElemClassic* root = doc.RootElem();
+    root->ClearContent();
+    root->Rename(FlowchartRootName);
+    // A record element without content stands for the records; what the
+    // file holds besides it is the frame.
+    const TSimpleXMLElem& record = root->Children().AddNamed(FlowchartRecordName);
+    std::string printed;
+    record.WriteTo(printed, doc.IndentString());
+    const std::size_t whole = doc.WriteText().size();
+    root->ClearContent();
+    return whole - printed.size();
+}

@@ -5,6 +5,7 @@
 // The chain itself is rebuilt by the desktop document code; everything here is
 // bytes and works without a window, so the command line uses it too.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -32,6 +33,15 @@ struct TLoadedBlock {
 // Makes doc's root the file tree of the given record texts, in order: each is
 // read into scratch and deep-copied into a record element of its own.
 void BuildFileTree(TSimpleXML& doc, TSimpleXML& scratch, std::span<const std::string> recordTexts);
+
+// What a save writes, counted without writing it: a file of the records
+// r1..rn (n >= 1) has FileFrameSize(doc) + RecordFileSize(r1) + ... +
+// RecordFileSize(rn) bytes, doc being the file document with the prolog the
+// save keeps; an empty chart has fewer than FileFrameSize(doc). Both print
+// with the file's own printer, so the count is the save's to the byte. Both
+// rebuild doc's root, as a save does.
+std::size_t RecordFileSize(TSimpleXML& doc, TSimpleXML& scratch, const std::string& recordText);
+std::size_t FileFrameSize(TSimpleXML& doc);
 
 // Reads the blocks out of a parsed file document. Records are taken by
 // position, not by name; records of kinds 7, 8, of unknown or missing types,

@@ -3,27 +3,51 @@
 #include "blocks/BlockCatalogue.h"
 #include "chart/ProgramChain.h"
 
+#include <stdexcept>
+#include <string>
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
-QString BlocksName(const std::vector<TProgramBlock>& blocks) {
-    if (blocks.size() == 1) {
-        const TBlockKind* kind = FindBlockKind(blocks.front().Kind);
+QString BlocksName(std::size_t count, int kind) {
+    if (count == 1) {
+        const TBlockKind* info = FindBlockKind(kind);
         const QString caption =
-            kind ? QString::fromUtf8(kind->Caption.data(), qsizetype(kind->Caption.size()))
+            info ? QString::fromUtf8(info->Caption.data(), qsizetype(info->Caption.size()))
                  : QString();
         return u"“%1”"_s.arg(caption);
     }
-    return u" %1 个模块"_s.arg(blocks.size());
+    return u" %1 个模块"_s.arg(count);
 }
 
 namespace {
 
+// The name of blocks first..first+count-1, after their range was checked;
+// only the first block's kind is read.
 QString RangeName(const TProgram& program, std::size_t first, std::size_t count) {
-    const auto begin = program.AllBlocks().begin() + std::ptrdiff_t(first);
-    return BlocksName(std::vector<TProgramBlock>(begin, begin + std::ptrdiff_t(count)));
+    if (first > program.Count() || count > program.Count() - first)
+        throw std::out_of_range("block range " + std::to_string(first) + "+" +
+                                std::to_string(count) + " beyond " +
+                                std::to_string(program.Count()) + " blocks");
+    return BlocksName(count, count > 0 ? program.At(first).Kind : 0);
 }
 
 } // namespace
+
+void TProgramCommand::redo() {
+    if (std::exchange(Pushing, false))
+        return;
+    Redo();
+}
+
+void TProgramCommand::undo() {
+    Undo();
+}
+
+void TProgramCommand::RedoBeforePush() {
+    Redo();
+    Pushing = true;
+}
 
 TInsertBlocksCommand::TInsertBlocksCommand(TProgramChain& chain, std::size_t index,
                                            std::vector<TProgramBlock> blocks, const QString& verb)
@@ -32,15 +56,15 @@ TInsertBlocksCommand::TInsertBlocksCommand(TProgramChain& chain, std::size_t ind
     for (TProgramBlock& block : Blocks)
         if (block.Id == 0)
             block.Id = Chain.Program().NewId();
-    setText(verb + BlocksName(Blocks));
+    setText(verb + BlocksName(Blocks.size(), Blocks.empty() ? 0 : Blocks.front().Kind));
 }
 
-void TInsertBlocksCommand::redo() {
+void TInsertBlocksCommand::Redo() {
     Chain.Program().Insert(Index, Blocks);
     Chain.SelectBlocks(Index, Blocks.size());
 }
 
-void TInsertBlocksCommand::undo() {
+void TInsertBlocksCommand::Undo() {
     Chain.Program().Remove(Index, Blocks.size());
     Chain.SelectSpotBefore(Index);
 }
@@ -51,13 +75,15 @@ TRemoveBlocksCommand::TRemoveBlocksCommand(TProgramChain& chain, std::size_t fir
     setText(verb + RangeName(Chain.Program(), first, count));
 }
 
-void TRemoveBlocksCommand::redo() {
+void TRemoveBlocksCommand::Redo() {
     Removed = Chain.Program().Remove(First, Count);
     Chain.SelectSpotBefore(First);
 }
 
-void TRemoveBlocksCommand::undo() {
-    Chain.Program().Insert(First, std::move(Removed));
+void TRemoveBlocksCommand::Undo() {
+    // A copy goes in: when the insert fails, the blocks stay here for the
+    // next try.
+    Chain.Program().Insert(First, Removed);
     Removed.clear();
     Chain.SelectBlocks(First, Count);
 }
@@ -70,16 +96,17 @@ TEditRecordCommand::TEditRecordCommand(TProgramChain& chain, std::size_t index, 
 void TEditRecordCommand::Swap() {
     // By id: the block is where the commands after this one left it.
     if (const auto index = Chain.Program().IndexOf(Id)) {
-        Record = Chain.Program().ReplaceRecord(*index, std::move(Record));
+        // A copy goes in, so that a failed change keeps this one's record.
+        Record = Chain.Program().ReplaceRecord(*index, Record);
         Chain.SelectBlock(*index);
     }
 }
 
-void TEditRecordCommand::redo() {
+void TEditRecordCommand::Redo() {
     Swap();
 }
 
-void TEditRecordCommand::undo() {
+void TEditRecordCommand::Undo() {
     Swap();
 }
 
@@ -87,14 +114,17 @@ TMoveBlocksCommand::TMoveBlocksCommand(TProgramChain& chain, std::size_t first, 
                                        std::size_t to)
     : Chain(chain), First(first), Count(count), To(to) {
     setText(u"移动"_s + RangeName(Chain.Program(), first, count));
+    if (to > Chain.Program().Count() - count)
+        throw std::out_of_range("move to " + std::to_string(to) + " beyond " +
+                                std::to_string(Chain.Program().Count()) + " blocks");
 }
 
-void TMoveBlocksCommand::redo() {
+void TMoveBlocksCommand::Redo() {
     Chain.Program().Move(First, Count, To);
     Chain.SelectBlocks(To, Count);
 }
 
-void TMoveBlocksCommand::undo() {
+void TMoveBlocksCommand::Undo() {
     Chain.Program().Move(To, Count, First);
     Chain.SelectBlocks(First, Count);
 }

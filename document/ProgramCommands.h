@@ -4,6 +4,11 @@
 // program model only; the chain follows the model's notifications. After
 // redo and undo each selects what a pupil expects to see: the blocks it
 // brought back, or the spot where blocks went away.
+//
+// A command that fails (a view that runs out of memory) leaves the model
+// and the view as they were, because the model takes a failed change back,
+// and throws; the document does each command's first redo before pushing
+// it, so a failed edit never reaches the undo stack either.
 
 #include "program/Program.h"
 
@@ -14,16 +19,34 @@
 
 class TProgramChain;
 
-// "“直行”" for one block, "3 个模块" for several.
-QString BlocksName(const std::vector<TProgramBlock>& blocks);
+// "“直行”" for one block of kind, " 3 个模块" for several.
+QString BlocksName(std::size_t count, int kind);
 
-class TInsertBlocksCommand : public QUndoCommand {
+class TProgramCommand : public QUndoCommand {
+public:
+    void redo() final;
+    void undo() final;
+    // The first redo, done by the document before the push; the stack's own
+    // redo on push then does nothing.
+    void RedoBeforePush();
+
+protected:
+    virtual void Redo() = 0;
+    virtual void Undo() = 0;
+
+private:
+    bool Pushing = false;
+};
+
+class TInsertBlocksCommand : public TProgramCommand {
 public:
     // text: "插入", "粘贴", "复制" and the like; the blocks' name follows.
     TInsertBlocksCommand(TProgramChain& chain, std::size_t index, std::vector<TProgramBlock> blocks,
                          const QString& verb);
-    void redo() override;
-    void undo() override;
+
+protected:
+    void Redo() override;
+    void Undo() override;
 
 private:
     TProgramChain& Chain;
@@ -31,12 +54,15 @@ private:
     std::vector<TProgramBlock> Blocks;
 };
 
-class TRemoveBlocksCommand : public QUndoCommand {
+class TRemoveBlocksCommand : public TProgramCommand {
 public:
+    // Throws std::out_of_range for a range beyond the program.
     TRemoveBlocksCommand(TProgramChain& chain, std::size_t first, std::size_t count,
                          const QString& verb);
-    void redo() override;
-    void undo() override;
+
+protected:
+    void Redo() override;
+    void Undo() override;
 
 private:
     TProgramChain& Chain;
@@ -45,11 +71,13 @@ private:
     std::vector<TProgramBlock> Removed;
 };
 
-class TEditRecordCommand : public QUndoCommand {
+class TEditRecordCommand : public TProgramCommand {
 public:
     TEditRecordCommand(TProgramChain& chain, std::size_t index, std::string record);
-    void redo() override;
-    void undo() override;
+
+protected:
+    void Redo() override;
+    void Undo() override;
 
 private:
     void Swap();
@@ -58,13 +86,16 @@ private:
     std::string Record; // the one not in the model at the moment
 };
 
-class TMoveBlocksCommand : public QUndoCommand {
+class TMoveBlocksCommand : public TProgramCommand {
 public:
     // Moves first..first+count-1 so that it starts at `to` (an index in the
-    // list after the move).
+    // list after the move). Throws std::out_of_range for a range or a place
+    // beyond the program.
     TMoveBlocksCommand(TProgramChain& chain, std::size_t first, std::size_t count, std::size_t to);
-    void redo() override;
-    void undo() override;
+
+protected:
+    void Redo() override;
+    void Undo() override;
 
 private:
     TProgramChain& Chain;

@@ -65,6 +65,8 @@ TDocument::TDocument(TProgramChain& chain, TSimpleXML& scratch, QWidget* window,
                      QPlainTextEdit* pane)
     : Chain(chain), SimpleXML1(scratch), Window(window), Pane(pane) {
     Chain.SetProgram(&Model);
+    SizeListener = Model.AddListener([this](const TProgramChange& change) { FollowSizes(change); });
+    FrameSize = FileFrameSize(SimpleXML2);
     QObject::connect(&Stack, &QUndoStack::indexChanged, [this] { ShowModified(); });
     SetDocumentName(QString());
     TakeSnapshot();
@@ -73,6 +75,7 @@ TDocument::TDocument(TProgramChain& chain, TSimpleXML& scratch, QWidget* window,
 TDocument::~TDocument() {
     // The commands and the chain refer to the model: both let go first.
     Stack.clear();
+    Model.RemoveListener(SizeListener);
     Chain.SetProgram(nullptr);
 }
 
@@ -80,29 +83,135 @@ void TDocument::SetPhraseSource(TPhraseSource source) {
     Chain.SetPhraseSource(std::move(source));
 }
 
+template <class F> void TDocument::KeepSelectionOnFailure(F edit) {
+    const TProgramChain::TSelection selection = Chain.Selection();
+    try {
+        edit();
+    } catch (...) {
+        Chain.Select(selection);
+        throw;
+    }
+}
+
+void TDocument::Push(std::unique_ptr<TProgramCommand> command) {
+    // Done here rather than by the stack's push, which drops the commands
+    // that could be redone before it redoes the new one.
+    KeepSelectionOnFailure([&] { command->RedoBeforePush(); });
+    Stack.push(command.release());
+}
+
+void TDocument::Undo() {
+    KeepSelectionOnFailure([this] { Stack.undo(); });
+}
+
+void TDocument::Redo() {
+    KeepSelectionOnFailure([this] { Stack.redo(); });
+}
+
+std::size_t TDocument::RecordSize(const std::string& record) {
+    return RecordFileSize(SizeScratch, SimpleXML1, record);
+}
+
+void TDocument::CheckSavedSize(std::size_t size, const QString& verb) const {
+    if (size <= std::size_t(MaxUserFileSize))
+        return;
+    const auto megabytes = [](std::size_t bytes) {
+        return qulonglong((bytes + 1024 * 1024 - 1) / (1024 * 1024));
+    };
+    throw EUserFileError(
+        EUserFileError::TKind::TooLarge,
+        u"流程图太大：%1后保存的文件会有 %2 MB，超过了流程图文件最多 %3 MB 的大小，"
+        u"保存后就再也打不开了。流程图没有改变。"_s.arg(verb)
+            .arg(megabytes(size))
+            .arg(megabytes(std::size_t(MaxUserFileSize))));
+}
+
+void TDocument::FollowSizes(const TProgramChange& change) {
+    // Each case counts before it changes anything, so that a failure leaves
+    // the sizes as they were and Reverted has nothing to do.
+    using K = TProgramChange::TKind;
+    const auto sum = [](auto begin, auto end) {
+        std::size_t total = 0;
+        for (auto it = begin; it != end; ++it)
+            total += *it;
+        return total;
+    };
+    const auto at = [this](std::size_t i) { return RecordSizes.begin() + std::ptrdiff_t(i); };
+    switch (change.Kind) {
+    case K::Inserted: {
+        std::vector<std::size_t> sizes;
+        sizes.reserve(change.Count);
+        for (std::size_t i = change.First; i < change.First + change.Count; ++i)
+            sizes.push_back(RecordSize(Model.At(i).Record));
+        RecordSizes.insert(at(change.First), sizes.begin(), sizes.end());
+        RecordsSize += sum(sizes.begin(), sizes.end());
+        break;
+    }
+    case K::Removed:
+        RecordsSize -= sum(at(change.First), at(change.First + change.Count));
+        RecordSizes.erase(at(change.First), at(change.First + change.Count));
+        break;
+    case K::RecordChanged: {
+        const std::size_t size = RecordSize(Model.At(change.First).Record);
+        RecordsSize = RecordsSize - RecordSizes[change.First] + size;
+        RecordSizes[change.First] = size;
+        break;
+    }
+    case K::Moved:
+        if (change.To < change.First)
+            std::rotate(at(change.To), at(change.First), at(change.First + change.Count));
+        else
+            std::rotate(at(change.First), at(change.First + change.Count),
+                        at(change.To + change.Count));
+        break;
+    case K::Reset: {
+        std::vector<std::size_t> sizes = std::move(LoadedSizes);
+        LoadedSizes.clear();
+        if (sizes.size() != Model.Count()) {
+            sizes.clear();
+            sizes.reserve(Model.Count());
+            for (const TProgramBlock& block : Model.AllBlocks())
+                sizes.push_back(RecordSize(block.Record));
+        }
+        const std::size_t frame = FileFrameSize(SimpleXML2);
+        RecordSizes = std::move(sizes);
+        RecordsSize = sum(RecordSizes.begin(), RecordSizes.end());
+        FrameSize = frame;
+        break;
+    }
+    case K::Reverted:
+        break;
+    }
+}
+
 void TDocument::InsertBlocks(std::size_t index, std::vector<TProgramBlock> blocks,
                              const QString& verb) {
     if (blocks.empty())
         return;
-    Stack.push(new TInsertBlocksCommand(Chain, index, std::move(blocks), verb));
+    std::size_t added = 0;
+    for (const TProgramBlock& block : blocks)
+        added += RecordSize(block.Record);
+    CheckSavedSize(SavedSize() + added, verb);
+    Push(std::make_unique<TInsertBlocksCommand>(Chain, index, std::move(blocks), verb));
 }
 
 void TDocument::RemoveBlocks(std::size_t first, std::size_t count, const QString& verb) {
     if (count == 0)
         return;
-    Stack.push(new TRemoveBlocksCommand(Chain, first, count, verb));
+    Push(std::make_unique<TRemoveBlocksCommand>(Chain, first, count, verb));
 }
 
 void TDocument::EditRecord(std::size_t index, std::string record) {
     if (Model.At(index).Record == record)
         return;
-    Stack.push(new TEditRecordCommand(Chain, index, std::move(record)));
+    CheckSavedSize(SavedSize() - RecordSizes.at(index) + RecordSize(record), u"修改"_s);
+    Push(std::make_unique<TEditRecordCommand>(Chain, index, std::move(record)));
 }
 
 void TDocument::MoveBlocks(std::size_t first, std::size_t count, std::size_t to) {
     if (count == 0 || first == to)
         return;
-    Stack.push(new TMoveBlocksCommand(Chain, first, count, to));
+    Push(std::make_unique<TMoveBlocksCommand>(Chain, first, count, to));
 }
 
 void TDocument::SetDocumentName(const QString& path) {
@@ -171,6 +280,9 @@ void TDocument::RestoreRecovered(const QString& recoveryPath, const QString& ori
 
 void TDocument::SaveDocument(const QString& path) {
     const std::string text = FileText();
+    // Edits and Open keep a chart within the size Open reads; should one
+    // still grow beyond it, it is not written where it could not be opened.
+    CheckSavedSize(text.size(), u"保存"_s);
     // Replaced only once the new content is on disk: a failed save leaves
     // the old file, the name and the snapshot as they were.
     WriteUserFile(path, QByteArrayView(text.data(), qsizetype(text.size())), ChartFileWhat());
@@ -192,13 +304,44 @@ QString TDocument::LoadDocument(const QString& path) {
         throw;
     }
     int skipped = 0;
-    const std::vector<std::pair<int, std::string>> loaded =
-        ProgramOfFileTree(SimpleXML2, SimpleXML1, &skipped);
-    const QString damage = ChartDamageText(FileDamageOf(SimpleXML2, skipped));
+    std::vector<std::pair<int, std::string>> loaded;
+    QString damage;
+    std::vector<std::size_t> sizes;
+    try {
+        loaded = ProgramOfFileTree(SimpleXML2, SimpleXML1, &skipped);
+        damage = ChartDamageText(FileDamageOf(SimpleXML2, skipped));
+        // The program prints its files in its own form, which may take more
+        // room than the file did: a chart that could not be saved so that it
+        // opens again is not opened.
+        const std::size_t frame = FileFrameSize(SimpleXML2);
+        std::size_t total = frame;
+        sizes.reserve(loaded.size());
+        for (const auto& [kind, record] : loaded) {
+            sizes.push_back(RecordSize(record));
+            total += sizes.back();
+        }
+        if (total > std::size_t(MaxUserFileSize))
+            throw EUserFileError(
+                EUserFileError::TKind::TooLarge,
+                u"无法打开流程图文件“%1”：按本程序的格式保存时它会有 %2 MB，超过了流程图文件"
+                u"最多 %3 MB 的大小。"_s.arg(QDir::toNativeSeparators(path))
+                    .arg(qulonglong((total + 1024 * 1024 - 1) / (1024 * 1024)))
+                    .arg(qulonglong(MaxUserFileSize / (1024 * 1024))));
+    } catch (...) {
+        SimpleXML2.ReadText(previous);
+        throw;
+    }
+    // The chain rebuilds itself, in one canvas update.
+    LoadedSizes = std::move(sizes);
+    try {
+        Model.Reset(loaded);
+    } catch (...) {
+        LoadedSizes.clear();
+        SimpleXML2.ReadText(previous);
+        throw;
+    }
     if (Pane)
         Pane->clear();
-    // The chain rebuilds itself, in one canvas update.
-    Model.Reset(loaded);
     Stack.clear();
     SetDocumentName(path);
     TakeSnapshot();
@@ -206,8 +349,8 @@ QString TDocument::LoadDocument(const QString& path) {
 }
 
 void TDocument::NewDocument() {
-    SetDocumentName(QString());
     Model.Reset({});
+    SetDocumentName(QString());
     if (Pane)
         Pane->clear();
     Stack.clear();

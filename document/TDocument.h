@@ -13,12 +13,14 @@
 #include <QUndoStack>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 class QPlainTextEdit;
 class QWidget;
 class TProgramChain;
+class TProgramCommand;
 
 class TDocument {
 public:
@@ -39,11 +41,22 @@ public:
 
     // The edits, each one command on the undo stack. verb names the edit in
     // the undo text ("插入", "删除", "粘贴"). An edit that changes nothing
-    // pushes nothing.
+    // pushes nothing. An edit that fails throws and leaves the program, the
+    // chart, its selection and the undo stack as they were; so does an
+    // insert or a record that would make the saved file larger than a chart
+    // file may be (EUserFileError, TooLarge), since Open could not read it
+    // back.
     void InsertBlocks(std::size_t index, std::vector<TProgramBlock> blocks, const QString& verb);
     void RemoveBlocks(std::size_t first, std::size_t count, const QString& verb);
     void EditRecord(std::size_t index, std::string record);
     void MoveBlocks(std::size_t first, std::size_t count, std::size_t to);
+    // Undo and redo on the stack, with the same guarantee.
+    void Undo();
+    void Redo();
+    // The bytes a save would write now, or a little more for an empty chart:
+    // kept up to date with every change, so checking an edit against the
+    // limit costs only the blocks it brings.
+    std::size_t SavedSize() const { return FrameSize + RecordsSize; }
 
 
     // The voice phrases that label speech blocks on load.
@@ -84,6 +97,15 @@ public:
     TSimpleXML SimpleXML4; // comparison
 
 private:
+    void Push(std::unique_ptr<TProgramCommand> command);
+    // Runs an edit; when it throws, the selection is put back before the
+    // error goes on (the model and the chain put themselves back).
+    template <class F> void KeepSelectionOnFailure(F edit);
+    // Throws when a chart of `size` bytes could not be opened again.
+    void CheckSavedSize(std::size_t size, const QString& verb) const;
+    std::size_t RecordSize(const std::string& record);
+    void FollowSizes(const TProgramChange& change);
+
     std::vector<std::string> RecordTexts() const;
     // The file's bytes for a chart of this one record.
     std::string RecordFileText(const std::string& record);
@@ -98,6 +120,14 @@ private:
     QString Name;
     // A restored chart differs from its file until it is saved.
     bool Restored = false;
+    // What each block adds to the saved file, in program order, their sum,
+    // and the file's frame; sizes counted by Open wait here for the reset.
+    TSimpleXML SizeScratch;
+    std::vector<std::size_t> RecordSizes;
+    std::size_t RecordsSize = 0;
+    std::size_t FrameSize = 0;
+    std::vector<std::size_t> LoadedSizes;
+    int SizeListener = 0;
 };
 
 // The caption for a document path: the application title alone, or the title,

@@ -6,6 +6,12 @@
 // file stores it). Every change goes through the four operations below and is
 // announced to the listeners with what changed, so that the chain on the
 // canvas, the listing and the undo stack all follow one source.
+//
+// An operation either happens whole or not at all: when it fails, in the
+// program itself or in a listener (a view that runs out of memory), the
+// program is put back as it was, the listeners already told hear the opposite
+// change, the one that threw hears Reverted, and the error goes on to the
+// caller.
 
 #include <cstddef>
 #include <cstdint>
@@ -32,6 +38,11 @@ struct TProgramChange {
         RecordChanged, // the record of First changed (Count is 1)
         Moved,         // the blocks at First..First+Count-1 now stand at To..To+Count-1
         Reset,         // everything was replaced
+        // The change this listener was just told of failed (a listener
+        // threw) and was taken back: the program is as it was before it.
+        // Only the listener that threw hears it; one that left itself as
+        // it was may ignore it, any other shows the program afresh.
+        Reverted,
     };
     TKind Kind;
     std::size_t First = 0;
@@ -76,7 +87,10 @@ public:
     void RemoveListener(int handle);
 
 private:
-    void Announce(const TProgramChange& change);
+    // Tells every listener of change; when one throws, revert puts the
+    // blocks back and the listeners are brought back as the class comment
+    // says before the error goes on.
+    void Announce(const TProgramChange& change, const std::function<void()>& revert);
     // The positions from first on are out of date; IndexOf brings them up
     // to date when it is asked, so an edit does not pay for every block below.
     void IndexFrom(std::size_t first);

@@ -4,10 +4,12 @@
 
 #include "app/Unit1.h"
 #include "chart/NavBar.h"
+#include "document/BlockClipboard.h"
 #include "document/TDocument.h"
 #include "errors/ErrorReport.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -151,6 +153,39 @@ TEST(EditingKeys, CopyInOneWindowPasteInAnother) {
     source.Form.Chain()->SelectBlock(2);
     source.Key(Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(KindsOf(source.Form), (std::vector<int>{1, 11, 2, 1, 11}));
+}
+
+// Ctrl+V with blocks that cannot be read, or more than a chart may hold,
+// says so and pastes nothing; with no blocks at all it does nothing.
+TEST(EditingKeys, PastingBlocksThatCannotBeReadSaysSo) {
+    QStringList reported;
+    SetErrorReporter([&](const QString& text) { reported << text; });
+    TShownForm w;
+    w.Click(5);
+    const struct {
+        QByteArray Bytes;
+        QString Said;
+    } cases[]{
+        {"<VAZIREZA><record><CtrlNode type=", u"剪贴板里的模块无法读出"_s},
+        {"<VAZIREZA><record><CtrlNode type=\"99\"/></record></VAZIREZA>", u"1 个模块的种类未知"_s},
+        {QByteArray(65 * 1024 * 1024, ' '), u"剪贴板里的模块有 65 MB，超过了流程图文件最多 64 MB"_s},
+    };
+    for (const auto& c : cases) {
+        reported.clear();
+        auto* data = new QMimeData;
+        data->setData(BlockMimeType, c.Bytes);
+        QGuiApplication::clipboard()->setMimeData(data);
+        w.Key(Qt::Key_V, Qt::ControlModifier);
+        ASSERT_EQ(reported.size(), 1) << c.Said.toStdString();
+        EXPECT_TRUE(reported[0].contains(c.Said)) << reported[0].toStdString();
+        EXPECT_EQ(KindsOf(w.Form), (std::vector<int>{5}));
+    }
+    reported.clear();
+    QGuiApplication::clipboard()->setText(u"直行"_s);
+    w.Key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(reported.isEmpty());
+    EXPECT_EQ(KindsOf(w.Form), (std::vector<int>{5}));
+    SetErrorReporter(nullptr);
 }
 
 TEST(EditingKeys, DropsOnSpotsMoveBlocksAndInsertPaletteItems) {

@@ -10,6 +10,7 @@
 #include "chart/NormalSpot.h"
 #include "chart/ProgramChain.h"
 #include "document/TDocument.h"
+#include "files/UserFile.h"
 
 #include <QApplication>
 #include <QFile>
@@ -19,7 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <random>
+#include <tuple>
 #include <unordered_map>
 
 using namespace Qt::StringLiterals;
@@ -317,6 +321,220 @@ TEST_F(ProgramCommands, NewAndOpenClearTheStackAFailedOpenLeavesIt) {
     doc.NewDocument();
     EXPECT_EQ(doc.UndoStack().count(), 0);
     EXPECT_TRUE(doc.Program().Empty());
+}
+
+
+// What a failed edit must leave as it was: the program, every canvas object
+// where and as it was shown, the selection and the undo stack.
+struct TEditorState {
+    std::vector<TProgramBlock> Blocks;
+    std::vector<std::tuple<QString, QString, int32_t, int32_t, int32_t>> Canvas;
+    std::optional<std::pair<std::size_t, std::size_t>> SelectedBlocks;
+    std::optional<std::size_t> SelectedSpot;
+    int StackCount = 0;
+    int StackIndex = 0;
+    std::size_t SavedSize = 0;
+    bool operator==(const TEditorState&) const = default;
+};
+
+TEditorState StateOf(TDocument& doc, TProgramChain& chain) {
+    TEditorState state;
+    state.Blocks = doc.Program().AllBlocks();
+    for (int i = 0; i < chain.Count(); ++i) {
+        const TChainElement* e = chain.At(i);
+        const TFcObject* object = e->ElementKind() == TChainElementKind::Spot
+                                      ? static_cast<const TNormalSpot*>(e)->Marker
+                                      : static_cast<const TChainPanel*>(e)->ChartObject;
+        state.Canvas.emplace_back(object->Text(), object->Detail(), object->Left(), object->Top(),
+                                  object->Height());
+    }
+    const TProgramChain::TSelection selection = chain.Selection();
+    state.SelectedBlocks = selection.Blocks;
+    state.SelectedSpot = selection.Spot;
+    state.StackCount = doc.UndoStack().count();
+    state.StackIndex = doc.UndoStack().index();
+    state.SavedSize = doc.SavedSize();
+    return state;
+}
+
+// Each edit, its undo and its redo, with the view failing at its 1st, 2nd,
+// ... element until the edit goes through: every failure throws and leaves
+// everything as it was, and the edit then works.
+TEST_P(ProgramCommandsLook, AnEditWhoseViewFailsLeavesEverythingAsItWas) {
+    const std::vector<std::pair<const char*, std::function<void()>>> edits{
+        {"insert", [&] { doc.InsertBlocks(2, {NewBlock(9), NewBlock(1), NewBlock(10)}, u"粘贴"_s); }},
+        {"remove", [&] { doc.RemoveBlocks(1, 3, u"删除"_s); }},
+        {"edit", [&] { doc.EditRecord(2, EditedRecord(doc.Program().At(2).Kind, 3)); }},
+        {"move", [&] { doc.MoveBlocks(0, 2, 3); }},
+    };
+    for (const auto& [name, edit] : edits) {
+        doc.NewDocument();
+        doc.InsertBlocks(0, {NewBlock(11), NewBlock(9), NewBlock(2), NewBlock(10), NewBlock(20),
+                             NewBlock(1)},
+                         u"插入"_s);
+        chain.SelectBlock(4);
+        const std::vector<std::pair<const char*, std::function<void()>>> steps{
+            {"do", edit}, {"undo", [&] { doc.Undo(); }}, {"redo", [&] { doc.Redo(); }}};
+        for (const auto& [stepName, step] : steps) {
+            std::size_t n = 1;
+            for (;; ++n) {
+                SCOPED_TRACE(std::string(name) + " " + stepName + " failing at element " +
+                             std::to_string(n));
+                const TEditorState before = StateOf(doc, chain);
+                chain.FailAtElement(n);
+                bool failed = false;
+                try {
+                    step();
+                } catch (const std::bad_alloc&) {
+                    failed = true;
+                }
+                chain.FailAtElement(0);
+                if (!failed)
+                    break;
+                ASSERT_EQ(StateOf(doc, chain), before);
+                ExpectCanvasShowsModel(int(n));
+                ASSERT_LT(n, 200u) << "the seam never let the edit through";
+            }
+            EXPECT_GT(n, 1u) << name << " " << stepName << " never reached the view";
+            ExpectCanvasShowsModel(0);
+            EXPECT_EQ(doc.SavedSize(), doc.FileText().size());
+        }
+    }
+}
+
+TEST_F(ProgramCommands, ARangeBeyondTheProgramIsRefusedBeforeAnythingChanges) {
+    std::vector<TProgramBlock> blocks;
+    for (int i = 0; i < 10; ++i)
+        blocks.push_back(NewBlock(1 + i % 5));
+    doc.InsertBlocks(0, blocks, u"插入"_s);
+    const TEditorState before = StateOf(doc, chain);
+    EXPECT_THROW(doc.MoveBlocks(5, 10, 0), std::out_of_range);
+    EXPECT_THROW(doc.MoveBlocks(2, 3, 8), std::out_of_range);
+    EXPECT_THROW(doc.RemoveBlocks(5, 10, u"删除"_s), std::out_of_range);
+    EXPECT_THROW(doc.RemoveBlocks(11, 1, u"删除"_s), std::out_of_range);
+    EXPECT_EQ(StateOf(doc, chain), before);
+}
+
+// The saved size the edits are checked against is the save's, to the byte,
+// whatever the edits, the undos and an Open did.
+TEST_F(ProgramCommands, TheSavedSizeIsTheSavesToTheByte) {
+    std::mt19937 random(7);
+    const std::vector<int> kinds = Kinds();
+    for (int step = 0; step < 300; ++step) {
+        const std::size_t count = doc.Program().Count();
+        switch (random() % 6) {
+        case 0:
+        case 1:
+            doc.InsertBlocks(count ? random() % (count + 1) : 0,
+                             {NewBlock(kinds[random() % kinds.size()])}, u"插入"_s);
+            break;
+        case 2:
+            if (count)
+                doc.RemoveBlocks(random() % count, 1, u"删除"_s);
+            break;
+        case 3:
+            if (count) {
+                const std::size_t at = random() % count;
+                doc.EditRecord(at, EditedRecord(doc.Program().At(at).Kind, step));
+            }
+            break;
+        case 4:
+            if (count > 1)
+                doc.MoveBlocks(0, 1, random() % count);
+            break;
+        case 5:
+            if (doc.UndoStack().canUndo())
+                doc.Undo();
+            break;
+        }
+        // An empty chart saves a little less: its root has no lines between.
+        if (doc.Program().Empty())
+            ASSERT_GE(doc.SavedSize(), doc.FileText().size()) << "step " << step;
+        else
+            ASSERT_EQ(doc.SavedSize(), doc.FileText().size()) << "step " << step;
+    }
+    const QString path = dir.filePath(u"a.rer"_s);
+    doc.SaveDocument(path);
+    doc.LoadDocument(path);
+    EXPECT_EQ(doc.SavedSize(), std::size_t(FileBytes(path).size()));
+}
+
+// Every chart the editor takes in saves to a file that opens again: the
+// largest one it accepts is saved and opened, and a block more is refused
+// with the chart as it was.
+TEST_F(ProgramCommands, TheLargestChartTheEditorAcceptsSavesAndOpensAgain) {
+    const int label = KindNumber(TKindId::GOTOBegin);
+    const auto labelBlock = [&](std::size_t length) {
+        TRecordValues values = ReadRecord(scratch, BuildDefaultRecord(scratch, label), label);
+        values.SetText("label", std::string(length, 'L'));
+        return TProgramBlock{0, label, BuildRecord(scratch, label, values)};
+    };
+    const std::size_t limit = std::size_t(MaxUserFileSize);
+    constexpr std::size_t Big = 4 * 1024 * 1024;
+    while (doc.SavedSize() + Big + 1024 < limit)
+        doc.InsertBlocks(doc.Program().Count(), {labelBlock(Big)}, u"粘贴"_s);
+    // A label one byte longer adds one byte to the file.
+    const std::size_t base = doc.SavedSize();
+    doc.InsertBlocks(doc.Program().Count(), {labelBlock(1)}, u"插入"_s);
+    const std::size_t oneByteLabel = doc.SavedSize() - base;
+    doc.Undo();
+    const std::size_t room = limit - doc.SavedSize();
+    doc.InsertBlocks(doc.Program().Count(), {labelBlock(room - oneByteLabel + 1)}, u"插入"_s);
+    ASSERT_EQ(doc.SavedSize(), limit);
+
+    const TEditorState full = StateOf(doc, chain);
+    try {
+        doc.InsertBlocks(0, {NewBlock(1)}, u"粘贴"_s);
+        FAIL() << "a chart beyond the limit was taken in";
+    } catch (const EUserFileError& e) {
+        EXPECT_EQ(e.Kind, EUserFileError::TKind::TooLarge);
+        EXPECT_TRUE(e.Message().contains(u"粘贴后保存的文件会有 65 MB"_s)) << e.what();
+    }
+    EXPECT_THROW(doc.EditRecord(0, labelBlock(Big + 1).Record), EUserFileError);
+    EXPECT_EQ(StateOf(doc, chain), full);
+
+    const QString path = dir.filePath(u"full.rer"_s);
+    doc.SaveDocument(path);
+    EXPECT_EQ(std::size_t(FileBytes(path).size()), limit);
+    const std::vector<TProgramBlock> saved = doc.Program().AllBlocks();
+    doc.NewDocument();
+    doc.LoadDocument(path);
+    ASSERT_EQ(doc.Program().Count(), saved.size());
+    for (std::size_t i = 0; i < saved.size(); ++i)
+        EXPECT_EQ(doc.Program().At(i).Record, saved[i].Record);
+}
+
+// A file that Open reads can still print larger than the limit in the
+// program's own form (it indents every element on a line of its own); such
+// a file is refused as too large, and the open chart stays.
+TEST_F(ProgramCommands, OpenRefusesAChartThatCouldNotBeSavedToOpenAgain) {
+    std::string nested;
+    for (int depth = 0; depth < 240; ++depth)
+        nested += "<a>";
+    nested += "x";
+    for (int depth = 0; depth < 240; ++depth)
+        nested += "</a>";
+    std::string file = "<VAZIREZA>";
+    while (file.size() < 1100 * 1024)
+        file += "<record><CtrlNode type=\"5\"><wait>1</wait>" + nested + "</CtrlNode></record>";
+    file += "</VAZIREZA>";
+    const QString path = dir.filePath(u"compact.rer"_s);
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(file.data(), qint64(file.size()));
+    out.close();
+
+    doc.InsertBlocks(0, {NewBlock(1)}, u"插入"_s);
+    const TEditorState before = StateOf(doc, chain);
+    try {
+        doc.LoadDocument(path);
+        FAIL() << "a chart whose saved form is too large was opened";
+    } catch (const EUserFileError& e) {
+        EXPECT_EQ(e.Kind, EUserFileError::TKind::TooLarge);
+        EXPECT_TRUE(e.Message().contains(u"超过了流程图文件最多 64 MB"_s)) << e.what();
+    }
+    EXPECT_EQ(StateOf(doc, chain), before);
+    EXPECT_EQ(doc.DocumentName(), QString());
 }
 
 } // namespace

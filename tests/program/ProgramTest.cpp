@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
 #include <random>
+#include <tuple>
 
 namespace {
 
@@ -50,6 +53,55 @@ TEST(Program, OperationsAnnounceWhatChanged) {
         EXPECT_EQ(seen.Changes[i].First, first) << i;
         EXPECT_EQ(seen.Changes[i].Count, count) << i;
         EXPECT_EQ(seen.Changes[i].To, to) << i;
+    }
+}
+
+// A listener that throws undoes the change: the program is as it was, ids
+// and positions included, the listener before it hears the opposite change,
+// the one that threw hears Reverted, the one after it hears nothing, and
+// the error reaches the caller.
+TEST(Program, AChangeThatAListenerRefusesIsTakenBack) {
+    using K = TProgramChange::TKind;
+    const std::vector<std::tuple<const char*, std::function<void(TProgram&)>, K, K>> cases{
+        {"insert", [](TProgram& p) { p.Insert(1, p.MakeBlocks({{7, "x"}, {8, "y"}})); },
+         K::Inserted, K::Removed},
+        {"remove", [](TProgram& p) { p.Remove(1, 2); }, K::Removed, K::Inserted},
+        {"record", [](TProgram& p) { p.ReplaceRecord(2, "C"); }, K::RecordChanged,
+         K::RecordChanged},
+        {"move", [](TProgram& p) { p.Move(0, 2, 2); }, K::Moved, K::Moved},
+        {"reset", [](TProgram& p) { p.Reset({{9, "z"}}); }, K::Reset, K::Reset},
+    };
+    for (const auto& [name, change, kind, opposite] : cases) {
+        TProgram p;
+        p.Reset({{1, "a"}, {2, "b"}, {3, "c"}, {4, "d"}});
+        const std::vector<TProgramBlock> before = p.AllBlocks();
+        TRecorder first(p);
+        bool refuse = true;
+        std::vector<TProgramChange> heardByRefuser;
+        p.AddListener([&](const TProgramChange& c) {
+            heardByRefuser.push_back(c);
+            if (refuse && c.Kind != K::Reverted)
+                throw std::bad_alloc();
+        });
+        TRecorder last(p);
+        EXPECT_THROW(change(p), std::bad_alloc) << name;
+        EXPECT_EQ(p.AllBlocks(), before) << name;
+        for (const TProgramBlock& block : before)
+            EXPECT_EQ(p.IndexOf(block.Id), std::size_t(&block - before.data())) << name;
+        ASSERT_EQ(first.Changes.size(), 2u) << name;
+        EXPECT_EQ(first.Changes[0].Kind, kind) << name;
+        EXPECT_EQ(first.Changes[1].Kind, opposite) << name;
+        if (kind == K::Moved) {
+            EXPECT_EQ(first.Changes[1].First, first.Changes[0].To);
+            EXPECT_EQ(first.Changes[1].To, first.Changes[0].First);
+        }
+        ASSERT_EQ(heardByRefuser.size(), 2u) << name;
+        EXPECT_EQ(heardByRefuser[1].Kind, K::Reverted) << name;
+        EXPECT_TRUE(last.Changes.empty()) << name;
+        // And the same change goes through once nobody refuses it.
+        refuse = false;
+        EXPECT_NO_THROW(change(p)) << name;
+        EXPECT_NE(p.AllBlocks(), before) << name;
     }
 }
 
