@@ -36,9 +36,12 @@ std::vector<TProgramBlock> BlocksFromMimeData(const QMimeData* data) {
             u"剪贴板里的模块有 %1 MB，超过了流程图文件最多 %2 MB 的大小，没有粘贴。"_s
                 .arg((bytes.size() + 1024 * 1024 - 1) / (1024 * 1024))
                 .arg(MaxUserFileSize / (1024 * 1024)));
-    const auto unreadable = [](const QString& why) {
-        return std::runtime_error(
-            (u"剪贴板里的模块无法读出，没有粘贴。请重新复制要粘贴的模块。"_s + why).toStdString());
+    // detail says why in a few words; technical follows for whoever asks.
+    const auto unreadable = [](const QString& detail, const QString& technical = QString()) {
+        return std::runtime_error((u"剪贴板里的模块无法读出%1，没有粘贴。请重新复制要粘贴的模块。"_s
+                                       .arg(detail) +
+                                   technical)
+                                      .toStdString());
     };
     TSimpleXML doc;
     TSimpleXML scratch;
@@ -49,9 +52,12 @@ std::vector<TProgramBlock> BlocksFromMimeData(const QMimeData* data) {
         for (TLoadedBlock& block : ReadFileTree(doc, scratch, &skipped))
             blocks.push_back({0, block.Kind, std::move(block.RecordText)});
     } catch (const ESimpleXMLError& e) {
-        // Another program's bytes under our type, or a copy cut short.
-        throw unreadable(MessageTextOf(e.what()));
+        // Another program's bytes under our type.
+        throw unreadable(QString(), MessageTextOf(e.what()));
     }
+    // A copy cut short would paste only part of what was copied.
+    if (doc.InputEndedInside() || !doc.HadRootElement())
+        throw unreadable(u"（数据不完整）"_s);
     if (blocks.empty())
         throw unreadable(skipped > 0 ? u"（%1 个模块的种类未知）"_s.arg(skipped) : QString());
     return blocks;

@@ -166,7 +166,10 @@ TEST(EditingKeys, PastingBlocksThatCannotBeReadSaysSo) {
         QByteArray Bytes;
         QString Said;
     } cases[]{
-        {"<VAZIREZA><record><CtrlNode type=", u"剪贴板里的模块无法读出"_s},
+        {"<VAZIREZA><record><CtrlNode type=", u"剪贴板里的模块无法读出（数据不完整），没有粘贴"_s},
+        {"<VAZIREZA><record><CtrlNode type=\"1\"><mode>0</mode></CtrlNode></record><record>",
+         u"（数据不完整）"_s},
+        {"<VAZIREZA></b>", u"剪贴板里的模块无法读出，没有粘贴。"_s},
         {"<VAZIREZA><record><CtrlNode type=\"99\"/></record></VAZIREZA>", u"1 个模块的种类未知"_s},
         {QByteArray(65 * 1024 * 1024, ' '), u"剪贴板里的模块有 65 MB，超过了流程图文件最多 64 MB"_s},
     };
