@@ -137,6 +137,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Tab moves on to the next control: a tab typed by mistake would turn
+    // the compiled listing into a hand-edited one.
+    Memo1->setTabChangesFocus(true);
     listingLayout->addWidget(Memo1, 1);
     Splitter1->addWidget(FlowChart1);
     Splitter1->addWidget(listingColumn);
@@ -168,6 +171,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     connect(NavBar1, &TNavBar::ItemClicked, this,
             Guarded([this](int kind) { NavBar1ItemClick(kind); }));
     FormCreate();
+    // The keys start on the chart: arrows walk the chain, Delete deletes.
+    FlowChart1->setFocus(Qt::OtherFocusReason);
 }
 
 TForm1::~TForm1() {
@@ -311,7 +316,7 @@ void TForm1::CreateEditActions() {
     CutAction = NewAction(u"剪切"_s, QKeySequence::Cut, &TForm1::CutBlocks, chart);
     CopyAction = NewAction(u"复制"_s, QKeySequence::Copy, &TForm1::CopyBlocks, chart);
     PasteAction = NewAction(u"粘贴"_s, QKeySequence::Paste, &TForm1::PasteBlocks, chart);
-    DuplicateAction = NewAction(u"重复"_s, QKeySequence(Qt::CTRL | Qt::Key_D),
+    DuplicateAction = NewAction(u"复制一份"_s, QKeySequence(Qt::CTRL | Qt::Key_D),
                                 &TForm1::DuplicateBlocks, chart);
     DeleteAction = NewAction(u"删除"_s, QKeySequence::Delete, &TForm1::DeleteSelectedBlock, chart);
     MoveUpAction = NewAction(u"上移"_s, QKeySequence(Qt::ALT | Qt::Key_Up), &TForm1::MoveBlocksUp,
@@ -544,7 +549,7 @@ void TForm1::PasteBlocks() {
 void TForm1::DuplicateBlocks() {
     const auto run = ChainOps->SelectedBlocks();
     if (run)
-        DocumentOps->InsertBlocks(run->first + run->second, SelectedCopies(), u"重复"_s);
+        DocumentOps->InsertBlocks(run->first + run->second, SelectedCopies(), u"复制一份"_s);
 }
 
 void TForm1::MoveSelectedBlocks(int step) {
@@ -728,9 +733,10 @@ void TForm1::OpenChart(const QString& path) {
             u"“%1”不是流程图文件：只能打开以 .rer 结尾的文件。"_s.arg(shown).toStdString());
     const QString damage = DocumentOps->LoadDocument(path);
     TRecentFiles(Settings()).Add(path);
-    // The new chart starts at its top, where 开始 is.
+    // The new chart starts at its top, where 开始 is, with the keys on it.
     FlowChart1->verticalScrollBar()->setValue(0);
     FlowChart1->horizontalScrollBar()->setValue(0);
+    FlowChart1->setFocus(Qt::OtherFocusReason);
     if (!damage.isEmpty() && ShowWarning)
         ShowWarning(damage);
 }
@@ -960,6 +966,8 @@ void TForm1::SpeedButton10Click() {
 void TForm1::NavBar1ItemClick(int kind) {
     if (const std::optional<std::size_t> index = ChainOps->InsertionIndex())
         InsertNewBlock(kind, *index);
+    // The new block is selected; with the keys on the chart, Enter opens it.
+    FlowChart1->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm1::InsertNewBlock(int kind, std::size_t index) {

@@ -3,6 +3,7 @@
 #include "blocks/BlockCatalogue.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QDrag>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -13,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -68,7 +70,9 @@ TNavBar::TNavBar(QWidget* parent) : QWidget(parent) {
 
         group.Header = new QPushButton(group.Caption, this);
         group.Header->setFont(font);
-        group.Header->setFocusPolicy(Qt::NoFocus);
+        // Reached with Tab, like the items of the open group.
+        group.Header->setFocusPolicy(Qt::TabFocus);
+        group.Header->installEventFilter(this);
         group.Header->setMinimumHeight(26);
         // Header: button face with button text, the look of a group bar.
         group.Header->setStyleSheet(
@@ -95,11 +99,14 @@ TNavBar::TNavBar(QWidget* parent) : QWidget(parent) {
             button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
             button->setAutoRaise(true);
             button->setFont(font);
-            button->setFocusPolicy(Qt::NoFocus);
+            // Tab and the arrows reach it; a click leaves the focus where it
+            // was (on the chart).
+            button->setFocusPolicy(Qt::TabFocus);
             button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
             // The captions stay dark on the white item background so that
             // they can be read.
-            button->setStyleSheet(u"QToolButton { color: black; }"_s);
+            button->setStyleSheet(u"QToolButton { color: black; }"
+                                  " QToolButton:focus { border: 1px dotted black; }"_s);
             connect(button, &QToolButton::clicked, this, [this, kind] { emit ItemClicked(kind); });
             button->setProperty("paletteKind", kind);
             button->installEventFilter(this);
@@ -113,6 +120,8 @@ TNavBar::TNavBar(QWidget* parent) : QWidget(parent) {
         group.Page->setWidgetResizable(true);
         group.Page->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         group.Page->setFrameShape(QFrame::NoFrame);
+        // The page only scrolls its items; the keys belong to them.
+        group.Page->setFocusPolicy(Qt::NoFocus);
         layout->addWidget(group.Page, 1);
         Groups.push_back(group);
     }
@@ -135,6 +144,27 @@ int PaletteKindOf(const QMimeData* data) {
 }
 
 bool TNavBar::eventFilter(QObject* watched, QEvent* event) {
+    // From the keyboard: Enter or Space on an item inserts it, on a header
+    // opens its group; Up and Down walk the headers and the open group's
+    // items.
+    if (event->type() == QEvent::KeyPress) {
+        auto* focused = qobject_cast<QAbstractButton*>(watched);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (focused && key->modifiers() == Qt::NoModifier) {
+            switch (key->key()) {
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                focused->click();
+                return true;
+            case Qt::Key_Up:
+            case Qt::Key_Down:
+                StepFocus(focused, key->key() == Qt::Key_Down ? 1 : -1);
+                return true;
+            default:
+                break;
+            }
+        }
+    }
     auto* button = qobject_cast<QToolButton*>(watched);
     const int kind = button ? button->property("paletteKind").toInt() : 0;
     if (kind == 0)
@@ -192,4 +222,30 @@ QAbstractButton* TNavBar::ItemButton(int kind) const {
 
 QAbstractButton* TNavBar::GroupButton(int group) const {
     return group >= 0 && group < GroupCount() ? Groups[size_t(group)].Header : nullptr;
+}
+
+std::vector<QAbstractButton*> TNavBar::KeyStops() const {
+    std::vector<QAbstractButton*> stops;
+    for (const TGroup& group : Groups) {
+        stops.push_back(group.Header);
+        if (group.Page->isVisible())
+            for (int kind : group.Kinds)
+                stops.push_back(Buttons[size_t(kind - 1)]);
+    }
+    return stops;
+}
+
+void TNavBar::StepFocus(QAbstractButton* from, int step) {
+    const std::vector<QAbstractButton*> stops = KeyStops();
+    const auto at = std::find(stops.begin(), stops.end(), from);
+    if (at == stops.end())
+        return;
+    const std::ptrdiff_t to = (at - stops.begin()) + step;
+    if (to < 0 || to >= std::ptrdiff_t(stops.size()))
+        return;
+    QAbstractButton* next = stops[size_t(to)];
+    next->setFocus(Qt::TabFocusReason);
+    for (const TGroup& group : Groups)
+        if (group.Page->isAncestorOf(next))
+            group.Page->ensureWidgetVisible(next);
 }

@@ -44,10 +44,16 @@ signals:
     void ItemClicked(int kind);
 
 protected:
-    // An item dragged away from its button starts a drag of its kind.
+    // An item dragged away from its button starts a drag of its kind; keys
+    // on the palette's buttons (see the source).
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The buttons the arrows walk: every header, and the items of the open
+    // group after its header.
+    std::vector<QAbstractButton*> KeyStops() const;
+    void StepFocus(QAbstractButton* from, int step);
+
     struct TGroup {
         QString Caption;
         std::vector<int> Kinds;

@@ -8,11 +8,13 @@
 #include "document/TDocument.h"
 #include "errors/ErrorReport.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QUndoStack>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -68,6 +70,50 @@ TEST(EditingKeys, PaletteClicksInARowBuildTheProgramInOrder) {
     EXPECT_EQ(KindsOf(w.Form), (std::vector<int>{1, 2, 1}));
     EXPECT_EQ(w.Form.FlowChart1->Selection(), w.Block(2));
     EXPECT_EQ(w.Form.Document()->UndoStack().undoText(), u"插入“直行”"_s);
+}
+
+// Without the mouse: the keys start on the chart; Tab reaches the palette,
+// the arrows walk it, Enter inserts the item and hands the keys back to the
+// chart with the new block selected, so the next Enter opens it. Tab in the
+// listing pane moves on instead of typing a tab.
+TEST(EditingKeys, ThePaletteAndTheChartWorkFromTheKeyboard) {
+    TForm1& form = *new TForm1;
+    form.show();
+    form.activateWindow();
+    QApplication::setActiveWindow(&form);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), form.FlowChart1);
+
+    QAbstractButton* first = form.NavBar1->ItemButton(form.NavBar1->GroupItems(0).front());
+    first->setFocus(Qt::TabFocusReason); // where Tab from the toolbar side lands
+    QTest::keyClick(first, Qt::Key_Down);
+    QAbstractButton* second = form.NavBar1->ItemButton(form.NavBar1->GroupItems(0)[1]);
+    EXPECT_EQ(QApplication::focusWidget(), second);
+    QTest::keyClick(second, Qt::Key_Return);
+    EXPECT_EQ(KindsOf(form), (std::vector<int>{form.NavBar1->GroupItems(0)[1]}));
+    EXPECT_EQ(QApplication::focusWidget(), form.FlowChart1);
+    EXPECT_EQ(form.FlowChart1->Selection(), form.Chain()->BlockObjectAt(0));
+    QSignalSpy opened(&form, &TForm1::ChartDoubleClicked);
+    QTest::keyClick(form.FlowChart1, Qt::Key_Return);
+    EXPECT_EQ(opened.size(), 1);
+
+    // Up from the first item reaches its group's header; Enter on another
+    // header opens that group.
+    first->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(first, Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), form.NavBar1->GroupButton(0));
+    QTest::keyClick(form.NavBar1->GroupButton(0), Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), first);
+    form.NavBar1->GroupButton(2)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(form.NavBar1->GroupButton(2), Qt::Key_Return);
+    EXPECT_EQ(form.NavBar1->ActiveGroupIndex(), 2);
+
+    form.Memo1->setFocus(Qt::TabFocusReason);
+    const QString listing = form.Memo1->toPlainText();
+    QTest::keyClick(form.Memo1, Qt::Key_Tab);
+    EXPECT_EQ(form.Memo1->toPlainText(), listing);
+    EXPECT_NE(QApplication::focusWidget(), form.Memo1);
+    delete &form;
 }
 
 TEST(EditingKeys, DeleteUndoRedoWithKeysAndButtons) {
@@ -258,7 +304,7 @@ TEST(EditingKeys, TheMenuBarHoldsEveryCommand) {
     for (const QString& expected :
          {u"新建\tCtrl+N"_s, u"打开…\tCtrl+O"_s, u"保存\tCtrl+S"_s, u"另存为…\tCtrl+Shift+S"_s,
           u"导入清单…\t"_s, u"导出清单…\t"_s, u"退出\tCtrl+Q"_s, u"剪切\tCtrl+X"_s,
-          u"复制\tCtrl+C"_s, u"粘贴\tCtrl+V"_s, u"重复\tCtrl+D"_s, u"删除\tDel"_s,
+          u"复制\tCtrl+C"_s, u"粘贴\tCtrl+V"_s, u"复制一份\tCtrl+D"_s, u"删除\tDel"_s,
           u"上移\tAlt+Up"_s, u"下移\tAlt+Down"_s, u"编译\tF9"_s, u"下载…\tF5"_s, u"关于…\t"_s})
         EXPECT_TRUE(items.contains(expected)) << expected.toStdString();
 }
