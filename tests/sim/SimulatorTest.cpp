@@ -490,3 +490,24 @@ TEST(SimSettings, EachSettingReadsItsNumberWithinItsRange) {
     EXPECT_EQ(settings, before);
     EXPECT_EQ(SimSettingNames().size(), 7u);
 }
+
+// A jump goes to the first line with its number, found in the index of the
+// lines by number; a number no line has, however large, is no-such-line.
+TEST(Simulator, JumpsFindTheFirstLineOfTheirNumber) {
+    // Two lines numbered 30: the first is the target.
+    std::vector<std::string> lines = {"10 REM \"DEDEVAV\"", "20 REM \"GOTO 30\"",
+                                      "30 REM \"A=1\"",     "30 REM \"A=2\"",
+                                      "40 REM \"END\""};
+    TSimulator twice(ReadSimListing(lines));
+    EXPECT_EQ(twice.RunUntil(1000000), TSimStop::End);
+    EXPECT_EQ(twice.Variable(0), 2);
+    EXPECT_EQ(twice.Steps(), 5u);
+
+    // 2^32 + 30 is not 30.
+    for (const char* far : {"GOTO 4294967326", "GOSUB 4294967326", "IF 1 THEN 4294967326",
+                            "GOTO 99999999999999999999"}) {
+        TSimulator sim = Simulator({far, "A=1"});
+        EXPECT_EQ(sim.RunUntil(1000000), TSimStop::Error) << far;
+        EXPECT_EQ(sim.Fault().Code, TSimErrorCode::NoSuchLine) << far;
+    }
+}
