@@ -121,6 +121,45 @@ TEST(CommandLine, CheckPrintsOneLinePerProblemAndFailsOnAnError) {
     EXPECT_TRUE(clean.Out.isEmpty()) << clean.Out.toStdString();
 }
 
+// A label that would retitle and clear the terminal showing it: the check's
+// lines and the compile's messages show its control characters escaped,
+// while the listing keeps every byte for the robot. So do the simulator's
+// notices and the messages that name a file.
+TEST(CommandLine, MessagesShowControlCharactersEscaped) {
+    QTemporaryDir dir;
+    const QByteArray hostile = "\x1B]0;title\x07\x1B[2J";
+    const QString shown = u"\\x1B]0;title\\x07\\x1B[2J"_s;
+    // The label typed by a pupil, stored escaped as the editor stores it;
+    // 前进 around it stays Chinese.
+    WriteBytes(dir.filePath(u"p.rer"_s),
+               ChartOf({"<CtrlNode type=\"12\"><label>&#xC7;&#xB0;&#x1B;]0;title&#x07;&#x1B;[2J"
+                        "&#xBD;&#xF8;</label></CtrlNode>"}));
+    const QString problem =
+        u"p.rer:1: 错误: 要跳转到的标号“前%1进”没有定义 [undefined-label]\n"_s.arg(shown);
+    const TRun check = RunProgram({u"check"_s, u"p.rer"_s}, dir.path());
+    EXPECT_EQ(check.ExitCode, 1);
+    EXPECT_EQ(QString::fromUtf8(check.Out), problem);
+    EXPECT_FALSE(check.Out.contains('\x1B') || check.Out.contains('\x07'));
+
+    const TRun compile = RunProgram({u"compile"_s, u"p.rer"_s}, dir.path());
+    EXPECT_EQ(compile.ExitCode, 0);
+    EXPECT_EQ(compile.Out, "10 REM \"DEDEVAV\"\r\n20 REM \"GOTO label: \xC7\xB0" + hostile +
+                               "\xBD\xF8\"\r\n");
+    EXPECT_EQ(QString::fromUtf8(compile.Err), problem);
+
+    // A file name and a listing statement with control characters.
+    const QString name = u"x\x1B[2J.rer"_s;
+    const TRun missing = RunProgram({u"check"_s, name}, dir.path());
+    EXPECT_EQ(missing.ExitCode, 1);
+    EXPECT_TRUE(QString::fromUtf8(missing.Err).contains(u"x\\x1B[2J.rer"_s)) << missing.Err.toStdString();
+    WriteBytes(dir.filePath(u"l.txt"_s), "10 REM \"DEDEVAV\"\r\n20 REM \"PRINT " + hostile + "\"\r\n");
+    const TRun simulate = RunProgram({u"simulate"_s, u"l.txt"_s, u"--trace"_s}, dir.path());
+    EXPECT_EQ(simulate.ExitCode, 0) << simulate.Err.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(simulate.Err).contains(u"PRINT "_s + shown)) << simulate.Err.toStdString();
+    for (const TRun* run : {&missing, &simulate})
+        EXPECT_FALSE(run->Out.contains('\x1B') || run->Err.contains('\x1B') || run->Err.contains('\x07'));
+}
+
 TEST(CommandLine, CompileErrorsGoToStderrWithTheErrorBoxText) {
     QTemporaryDir dir;
     const QByteArray broken = "<?xml version=\"1.0\"?><VAZIREZA><record><CtrlNode type=1/>";
