@@ -63,6 +63,17 @@ QString ProblemMessage(const TProblem& p) {
             Name(p));
     case TProblemCode::BadExpression:
         return u"“%1”写得不对，无法识别：请检查算式、括号和语句的写法"_s.arg(Shown(p.Text));
+    case TProblemCode::BadVariable:
+        return u"变量不是 A 到 Z 中的一个（文件里记的是 %1），这个模块的语句无法运行：请在模块里重新选择变量"_s
+            .arg(p.Value);
+    case TProblemCode::BadPort:
+        return u"端口不是 A 到 D 中的一个（文件里记的是 %1），这个模块的语句无法运行：请在模块里重新选择端口"_s
+            .arg(p.Value);
+    case TProblemCode::BadParameter:
+        return u"模块的参数生成了无法识别的语句“%1”：请检查模块里填写的数"_s.arg(Shown(p.Text));
+    case TProblemCode::NumberOutOfRange:
+        return u"数 %1 超出了 -32768 到 32767 的范围：机器人的数只有 16 位，运行时它会变成另一个数"_s.arg(
+            Shown(p.Text));
     }
     return QString();
 }

@@ -160,6 +160,34 @@ TEST(CommandLine, MessagesShowControlCharactersEscaped) {
         EXPECT_FALSE(run->Out.contains('\x1B') || run->Err.contains('\x1B') || run->Err.contains('\x07'));
 }
 
+// The codes a check had lacked: a loop or input variable that is no letter
+// A to Z is an error, a number beyond 16 bits a warning.
+TEST(CommandLine, CheckFindsBadVariablesAndNumbersOutOfRange) {
+    QTemporaryDir dir;
+    WriteBytes(dir.filePath(u"v.rer"_s),
+               ChartOf({"<CtrlNode type=\"9\"><times>3</times><var>999</var></CtrlNode>",
+                        "<CtrlNode type=\"10\"><var>999</var></CtrlNode>"}));
+    const TRun variable = RunProgram({u"check"_s, u"v.rer"_s}, dir.path());
+    EXPECT_EQ(variable.ExitCode, 1);
+    EXPECT_EQ(QString::fromUtf8(variable.Out),
+              u"v.rer:1: 错误: 变量不是 A 到 Z 中的一个（文件里记的是 999），这个模块的语句无法运行："
+              u"请在模块里重新选择变量 [bad-variable]\n"
+              u"v.rer:2: 错误: 变量不是 A 到 Z 中的一个（文件里记的是 999），这个模块的语句无法运行："
+              u"请在模块里重新选择变量 [bad-variable]\n"_s);
+
+    WriteBytes(dir.filePath(u"n.rer"_s),
+               ChartOf({"<CtrlNode type=\"1\"><mode>2</mode><wait>99999999999</wait></CtrlNode>",
+                        "<CtrlNode type=\"20\"><command>A=99999</command></CtrlNode>",
+                        "<CtrlNode type=\"20\"><command>A=-32768+32767</command></CtrlNode>"}));
+    const TRun number = RunProgram({u"check"_s, u"n.rer"_s}, dir.path());
+    EXPECT_EQ(number.ExitCode, 0);
+    EXPECT_EQ(QString::fromUtf8(number.Out),
+              u"n.rer:1: 警告: 数 99999999999 超出了 -32768 到 32767 的范围：机器人的数只有 16 位，"
+              u"运行时它会变成另一个数 [number-out-of-range]\n"
+              u"n.rer:2: 警告: 数 99999 超出了 -32768 到 32767 的范围：机器人的数只有 16 位，"
+              u"运行时它会变成另一个数 [number-out-of-range]\n"_s);
+}
+
 TEST(CommandLine, CompileErrorsGoToStderrWithTheErrorBoxText) {
     QTemporaryDir dir;
     const QByteArray broken = "<?xml version=\"1.0\"?><VAZIREZA><record><CtrlNode type=1/>";
