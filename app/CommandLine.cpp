@@ -314,6 +314,8 @@ int Download(const QString& listingPath, const QStringList& ports, bool allowEmp
     if (!skipped.isEmpty())
         WriteText(stderr, skipped + u'\n');
     const QByteArray image = TDownloadSession::ListingImage(listing);
+    if (const QString note = AnswerWaitNote(); !note.isEmpty())
+        WriteText(stderr, u"警告："_s + note + u'\n');
 
     std::vector<TRobotRun> runs(size_t(ports.size()));
     TProgressPrinter printer(runs, showProgress);

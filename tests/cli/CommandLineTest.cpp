@@ -442,6 +442,41 @@ TEST(CommandLine, HelpVersionAndBadArguments) {
     }
 }
 
+// A wait for the robot's answers that is not taken is said, not ignored;
+// a port name that is neither a number nor a device path is named with what
+// is accepted.
+TEST(CommandLine, DownloadSaysWhatItDoesNotTake) {
+    QTemporaryDir dir;
+    WriteBytes(dir.filePath(u"l.txt"_s), GoldenListing());
+    const QByteArray saved = qgetenv("DEDEVAV_ANSWER_WAIT_MS");
+    for (const char* wait : {"abc", "60001", "99", "1e3", ""}) {
+        SCOPED_TRACE(wait);
+        qputenv("DEDEVAV_ANSWER_WAIT_MS", wait);
+        const TRun run = RunProgram({u"download"_s, u"l.txt"_s, u"--port"_s, u"COM1"_s}, dir.path());
+        EXPECT_EQ(run.ExitCode, 1);
+        const QString err = QString::fromUtf8(run.Err);
+        EXPECT_TRUE(err.contains(u"环境变量 DEDEVAV_ANSWER_WAIT_MS 的值“%1”无效：应为 100 到 60000 的整数"
+                                 u"（毫秒）。每次等待机器人应答仍为 100 毫秒。"_s.arg(QString::fromLatin1(wait))))
+            << run.Err.toStdString();
+        EXPECT_TRUE(err.contains(u"“COM1”不是这里能用的串口名：请给出串口号 1 到 8（COM1 写作 1），"
+                                 u"或设备的完整路径"_s))
+            << run.Err.toStdString();
+        EXPECT_FALSE(err.contains(u"串口号 0"_s)) << run.Err.toStdString();
+    }
+    qputenv("DEDEVAV_ANSWER_WAIT_MS", "250");
+    for (const QString& port : {u"ttyUSB0"_s, u"99999999999"_s, u"dev/ttyS0"_s}) {
+        const TRun run = RunProgram({u"download"_s, u"l.txt"_s, u"--port"_s, port}, dir.path());
+        EXPECT_EQ(run.ExitCode, 1);
+        const QString err = QString::fromUtf8(run.Err);
+        EXPECT_TRUE(err.contains(u"“%1”不是这里能用的串口名"_s.arg(port))) << run.Err.toStdString();
+        EXPECT_FALSE(err.contains(u"DEDEVAV_ANSWER_WAIT_MS"_s)) << run.Err.toStdString();
+    }
+    if (saved.isNull())
+        qunsetenv("DEDEVAV_ANSWER_WAIT_MS");
+    else
+        qputenv("DEDEVAV_ANSWER_WAIT_MS", saved);
+}
+
 TEST(CommandLine, ExportChartWritesPicturesWithoutADisplay) {
     QTemporaryDir dir;
     const QString chart = DataDir + u"/every_kind.rer"_s;
