@@ -153,9 +153,10 @@ std::string NumberOutOfRange(std::string_view statement) {
     TSimToken previous;
     while (!tokens.AtEnd()) {
         const TSimToken token = tokens.Take();
-        const bool target = previous.Kind == TSimToken::TKind::Name &&
-                            (EqualsUpper(previous.Text, "GOTO") ||
-                             EqualsUpper(previous.Text, "GOSUB") || EqualsUpper(previous.Text, "THEN"));
+        const bool target =
+            previous.Kind == TSimToken::TKind::Name &&
+            (EqualsUpper(previous.Text, "GOTO") || EqualsUpper(previous.Text, "GOSUB") ||
+             EqualsUpper(previous.Text, "THEN"));
         if (token.Kind == TSimToken::TKind::Number && !target) {
             std::string_view digits = token.Text;
             while (digits.size() > 1 && digits.front() == '0')
@@ -174,7 +175,7 @@ std::string NumberOutOfRange(std::string_view statement) {
 // as the compile makes it (names resolved, lines checked as the download
 // checks them) by the simulator's own parser.
 struct TRunFacts {
-    bool Syntax = false;        // a statement the run stops at with `syntax`
+    bool Syntax = false;         // a statement the run stops at with `syntax`
     std::string SyntaxStatement; // that statement as the block wrote it
     std::string BigNumber;       // a number out of the 16-bit range, as written
 };
@@ -356,7 +357,9 @@ std::vector<TProblem> CheckProgram(std::span<const TListingBlock> blocks, TSimpl
         const auto explained = [&] {
             return f.LineBreak ||
                    std::any_of(problems.begin() + std::ptrdiff_t(firstProblem), problems.end(),
-                               [](const TProblem& p) { return ProblemLevel(p.Code) == TProblemLevel::Error; });
+                               [](const TProblem& p) {
+                                   return ProblemLevel(p.Code) == TProblemLevel::Error;
+                               });
         };
         if (HasVariable(f.Kind) && (f.Variable < 'A' || f.Variable > 'Z'))
             report(TProblemCode::BadVariable, i).Value = f.VariableValue;

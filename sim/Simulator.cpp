@@ -84,7 +84,8 @@ void TSimulator::Compile() {
         if (target < std::numeric_limits<std::int32_t>::min() ||
             target > std::numeric_limits<std::int32_t>::max())
             continue;
-        if (const auto found = firstOfNumber.find(std::int32_t(target)); found != firstOfNumber.end())
+        if (const auto found = firstOfNumber.find(std::int32_t(target));
+            found != firstOfNumber.end())
             run.Jump = codeFrom[found->second];
     }
 }
