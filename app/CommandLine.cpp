@@ -90,10 +90,18 @@ QString UsageText() {
                .arg(DefaultSimulateMaxSteps);
 }
 
-void WriteText(std::FILE* stream, const QString& text) {
+void WriteBytes(std::FILE* stream, const QString& text) {
     const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
     std::fflush(stream);
+}
+
+// Messages and results carry names from charts, listings, arguments and the
+// environment: their control characters are shown escaped, so that none
+// reaches the terminal as a command. Only the listing itself and the image go
+// out as bytes.
+void WriteText(std::FILE* stream, const QString& text) {
+    WriteBytes(stream, EscapeControlCharacters(text, true));
 }
 
 void WriteError(const QString& message) {
@@ -279,7 +287,7 @@ public:
                        u"] %1/%2 包 %3/%4 字节"_s.arg(done).arg(total).arg(bytes).arg(bytesTotal);
         if (Runs.size() > 1)
             line += u"，%1/%2 台结束"_s.arg(over).arg(Runs.size());
-        WriteText(stderr, line);
+        WriteBytes(stderr, line); // its CR redraws the bar; the rest is numbers
         Drawn = true;
     }
 
@@ -306,6 +314,8 @@ int Download(const QString& listingPath, const QStringList& ports, bool allowEmp
     if (!skipped.isEmpty())
         WriteText(stderr, skipped + u'\n');
     const QByteArray image = TDownloadSession::ListingImage(listing);
+    if (const QString note = AnswerWaitNote(); !note.isEmpty())
+        WriteText(stderr, u"警告："_s + note + u'\n');
 
     std::vector<TRobotRun> runs(size_t(ports.size()));
     TProgressPrinter printer(runs, showProgress);
@@ -379,7 +389,8 @@ int ExportChart(const QString& path, const QString& outPath, double scale, bool 
 
 int Ports() {
     for (const TSerialPortEntry& port : PresentSerialPorts())
-        WriteText(stdout, port.Device + u'\t' + port.Description + u'\n');
+        WriteBytes(stdout, EscapeControlCharacters(port.Device) + u'\t' +
+                               EscapeControlCharacters(port.Description) + u'\n');
     return ExitSuccess;
 }
 

@@ -1,5 +1,6 @@
 #include "app/CommandLineSimulate.h"
 
+#include "app/ProblemText.h"
 #include "document/ListingFile.h"
 #include "files/UserFile.h"
 #include "gbk/GbkText.h"
@@ -20,8 +21,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// A notice or the error: statements of the listing may hold control
+// characters, shown escaped.
 void WriteUtf8(std::FILE* stream, const QString& text) {
-    const QByteArray bytes = text.toUtf8();
+    const QByteArray bytes = EscapeControlCharacters(text, true).toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
 }
 
@@ -164,7 +167,7 @@ int RunSimulate(const TSimulateOptions& options) {
         std::vector<std::string> utf8;
         utf8.reserve(texts.size());
         for (const QString& text : texts)
-            utf8.push_back(text.toStdString());
+            utf8.push_back(EscapeControlCharacters(text).toStdString());
         sim.SetStatementListener([&sim, utf8 = std::move(utf8)](std::size_t line, std::int64_t t) {
             const std::string text = std::to_string(t) + ' ' +
                                      std::to_string(sim.Lines()[line].Number) + ' ' + utf8[line] +

@@ -6,8 +6,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// User text (GBK bytes) as a message shows it: decoded, its control
+// characters escaped.
+QString Shown(const std::string& bytes) {
+    return EscapeControlCharacters(GbkDecode(bytes));
+}
+
 QString Name(const TProblem& p) {
-    return GbkDecode(p.Name);
+    return Shown(p.Name);
 }
 
 QString BlockNumber(std::size_t index) {
@@ -56,12 +62,38 @@ QString ProblemMessage(const TProblem& p) {
         return u"程序会接着运行到子程序“%1”里：它前面应当是结束程序、无条件跳转或子程序结束"_s.arg(
             Name(p));
     case TProblemCode::BadExpression:
-        return u"“%1”写得不对，无法识别：请检查算式、括号和语句的写法"_s.arg(GbkDecode(p.Text));
+        return u"“%1”写得不对，无法识别：请检查算式、括号和语句的写法"_s.arg(Shown(p.Text));
+    case TProblemCode::BadVariable:
+        return u"变量不是 A 到 Z 中的一个（文件里记的是 %1），这个模块的语句无法运行：请在模块里重新选择变量"_s
+            .arg(p.Value);
+    case TProblemCode::BadPort:
+        return u"端口不是 A 到 D 中的一个（文件里记的是 %1），这个模块的语句无法运行：请在模块里重新选择端口"_s
+            .arg(p.Value);
+    case TProblemCode::BadParameter:
+        return u"模块的参数生成了无法识别的语句“%1”：请检查模块里填写的数"_s.arg(Shown(p.Text));
+    case TProblemCode::NumberOutOfRange:
+        return u"数 %1 超出了 -32768 到 32767 的范围：机器人的数只有 16 位，运行时它会变成另一个数"_s.arg(
+            Shown(p.Text));
     }
     return QString();
 }
 
 QString ProblemLine(const QString& file, const TProblem& p) {
-    return u"%1:%2: %3: %4 [%5]"_s.arg(file, BlockNumber(p.Block), ProblemLevelText(p.Code),
-                                      ProblemMessage(p), ProblemCodeText(p.Code));
+    return u"%1:%2: %3: %4 [%5]"_s.arg(EscapeControlCharacters(file), BlockNumber(p.Block),
+                                      ProblemLevelText(p.Code), ProblemMessage(p),
+                                      ProblemCodeText(p.Code));
+}
+
+QString EscapeControlCharacters(const QString& text, bool keepLineBreaks) {
+    QString out;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool control = u < 0x20 || (u >= 0x7F && u <= 0x9F);
+        if (!control || (keepLineBreaks && u == u'\n')) {
+            out += c;
+            continue;
+        }
+        out += u"\\x"_s + QString::number(int(u), 16).toUpper().rightJustified(2, u'0');
+    }
+    return out;
 }

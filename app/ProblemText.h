@@ -16,3 +16,10 @@ QString ProblemLevelText(TProblemCode code);
 QString ProblemMessage(const TProblem& problem);
 // "FILE:N: 错误: MESSAGE [code]", N the block's number counted from 1.
 QString ProblemLine(const QString& file, const TProblem& problem);
+
+// Text for a terminal or a list: every control character (C0, DEL and C1)
+// shown as \xHH, so a label holding ESC ] 0 ; ... BEL cannot retitle or
+// clear the terminal that shows it. Printable text, Chinese included, stays
+// as it is. Line breaks stay where keepLineBreaks, for a message of several
+// lines.
+QString EscapeControlCharacters(const QString& text, bool keepLineBreaks = false);

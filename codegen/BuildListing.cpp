@@ -46,7 +46,10 @@ void BuildListing(std::span<const TListingBlock> blocks, TSimpleXML& scratch,
             lineBlocks.push_back(block.Id);
         }
     }
+    AssembleListing(lines);
+}
 
+void AssembleListing(std::vector<std::string>& lines) {
     // Both tables are taken before anything is resolved.
     std::vector<std::string> statements;
     statements.reserve(lines.size());

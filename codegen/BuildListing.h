@@ -40,3 +40,9 @@ void BuildListing(std::span<const TListingBlock> blocks, TSimpleXML& scratch,
 // does not parse it maps the lines that were made before it.
 void BuildListing(std::span<const TListingBlock> blocks, TSimpleXML& scratch,
                   std::vector<std::string>& lines, std::vector<TBlockId>& lineBlocks);
+
+// The compile's second half, for a caller that has translated the blocks
+// itself: `lines` holds the quoted header statement and then the quoted
+// statements in chain order (TranslateBlock's lines); they become the
+// numbered listing lines, names resolved, one for one.
+void AssembleListing(std::vector<std::string>& lines);

@@ -5,10 +5,12 @@
 #include "codegen/StatementQuoting.h"
 #include "codegen/TranslateBlock.h"
 #include "sim/SimExpression.h"
+#include "sim/SimListing.h"
 #include "sim/SimStatement.h"
 #include "xml/SimpleXML.h"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -23,7 +25,10 @@ struct TBlockFacts {
     std::string Name;      // label or subroutine name
     std::string Condition; // of a conditional jump
     std::string Command;   // of an expression block
-    char Variable = 0;     // of a loop head or tail
+    char Variable = 0;     // of a loop head or tail, or the one an input is kept in
+    int64_t VariableValue = 0;
+    char Port = 0; // of the port blocks
+    int64_t PortValue = 0;
     bool LineBreak = false;
 };
 
@@ -92,7 +97,24 @@ std::optional<TBlockFacts> FactsOf(const TListingBlock& block, TSimpleXML& scrat
         break;
     case FORBegin:
     case FOREnd:
-        facts.Variable = Letter(values.Int("var"));
+    case DIN:
+    case AIN:
+        facts.VariableValue = values.Int("var");
+        facts.Variable = Letter(facts.VariableValue);
+        break;
+    case PORTIN:
+        facts.VariableValue = values.Int("var");
+        facts.Variable = Letter(facts.VariableValue);
+        facts.PortValue = values.Int("port");
+        facts.Port = Letter(facts.PortValue);
+        break;
+    case PORTDDR:
+        facts.PortValue = values.Int("ddr");
+        facts.Port = Letter(facts.PortValue);
+        break;
+    case PORTOUT:
+        facts.PortValue = values.Int("port");
+        facts.Port = Letter(facts.PortValue);
         break;
     case BiaoDaShi:
         facts.Command = values.Text("command");
@@ -102,6 +124,61 @@ std::optional<TBlockFacts> FactsOf(const TListingBlock& block, TSimpleXML& scrat
     }
     return facts;
 }
+
+bool HasVariable(TKindId kind) {
+    return kind == FORBegin || kind == FOREnd || kind == PORTIN || kind == DIN || kind == AIN;
+}
+
+bool HasPort(TKindId kind) {
+    return kind == PORTDDR || kind == PORTIN || kind == PORTOUT;
+}
+
+bool EqualsUpper(std::string_view text, std::string_view upper) {
+    if (text.size() != upper.size())
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i] >= 'a' && text[i] <= 'z' ? char(text[i] - 'a' + 'A') : text[i];
+        if (c != upper[i])
+            return false;
+    }
+    return true;
+}
+
+// The first number of a statement that the robot's 16-bit numbers cannot
+// hold (it runs as another number: 40000 as -25536), as written; empty when
+// there is none. A line number after GOTO, GOSUB or THEN is no value, and
+// 32768 after a minus is -32768.
+std::string NumberOutOfRange(std::string_view statement) {
+    TSimTokens tokens(statement);
+    TSimToken previous;
+    while (!tokens.AtEnd()) {
+        const TSimToken token = tokens.Take();
+        const bool target =
+            previous.Kind == TSimToken::TKind::Name &&
+            (EqualsUpper(previous.Text, "GOTO") || EqualsUpper(previous.Text, "GOSUB") ||
+             EqualsUpper(previous.Text, "THEN"));
+        if (token.Kind == TSimToken::TKind::Number && !target) {
+            std::string_view digits = token.Text;
+            while (digits.size() > 1 && digits.front() == '0')
+                digits.remove_prefix(1);
+            const bool minus = previous.Kind == TSimToken::TKind::Operator && previous.Text == "-";
+            // Of two strings of five digits the larger number compares larger.
+            if (digits.size() > 5 || (digits.size() == 5 && digits > (minus ? "32768" : "32767")))
+                return std::string(token.Text);
+        }
+        previous = token;
+    }
+    return {};
+}
+
+// What the run would make of one block's statements, read from the listing
+// as the compile makes it (names resolved, lines checked as the download
+// checks them) by the simulator's own parser.
+struct TRunFacts {
+    bool Syntax = false;         // a statement the run stops at with `syntax`
+    std::string SyntaxStatement; // that statement as the block wrote it
+    std::string BigNumber;       // a number out of the 16-bit range, as written
+};
 
 // The names some blocks define: exactly as written for the jumps that must
 // find them, and folded for the later definitions that the first one hides.
@@ -142,6 +219,14 @@ std::string_view ProblemCodeName(TProblemCode code) {
         return "falls-into-sub";
     case TProblemCode::BadExpression:
         return "bad-expression";
+    case TProblemCode::BadVariable:
+        return "bad-variable";
+    case TProblemCode::BadPort:
+        return "bad-port";
+    case TProblemCode::BadParameter:
+        return "bad-parameter";
+    case TProblemCode::NumberOutOfRange:
+        return "number-out-of-range";
     }
     return "unknown";
 }
@@ -152,6 +237,7 @@ TProblemLevel ProblemLevel(TProblemCode code) {
     case TProblemCode::DuplicateSub:
     case TProblemCode::ReturnOutsideSub:
     case TProblemCode::FallsIntoSub:
+    case TProblemCode::NumberOutOfRange:
         return TProblemLevel::Warning;
     default:
         return TProblemLevel::Error;
@@ -162,8 +248,50 @@ std::vector<TProblem> CheckProgram(std::span<const TListingBlock> blocks, TSimpl
     std::vector<std::optional<TBlockFacts>> facts;
     facts.reserve(blocks.size());
     std::vector<std::string> statements;
-    for (const TListingBlock& block : blocks)
-        facts.push_back(FactsOf(block, scratch, statements));
+    // The listing's lines as translated, with the block each came from.
+    constexpr std::size_t NoBlock = std::numeric_limits<std::size_t>::max();
+    std::vector<std::string> listing{QuoteStatement("DEDEVAV")};
+    std::vector<std::size_t> lineBlock{NoBlock};
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        facts.push_back(FactsOf(blocks[i], scratch, statements));
+        if (!facts.back())
+            continue;
+        for (std::string& line : statements) {
+            listing.push_back(std::move(line));
+            lineBlock.push_back(i);
+        }
+    }
+    std::vector<TRunFacts> runFacts(blocks.size());
+    {
+        std::vector<std::string> written;
+        written.reserve(listing.size());
+        for (const std::string& line : listing)
+            written.push_back(DequoteStatement(line));
+        AssembleListing(listing);
+        for (const TSimLine& line : ReadSimListing(listing)) {
+            const std::size_t block = lineBlock[line.Row];
+            if (!line.Runs || block == NoBlock)
+                continue;
+            TRunFacts& run = runFacts[block];
+            const TSimStatement statement = ParseStatement(line.Statement);
+            switch (statement.Kind) {
+            case TSimStatementKind::Fault:
+                if (statement.Error == TSimErrorCode::Syntax && !run.Syntax) {
+                    run.Syntax = true;
+                    run.SyntaxStatement = std::move(written[line.Row]);
+                }
+                break;
+            case TSimStatementKind::Header:
+            case TSimStatementKind::NotSimulated:
+            case TSimStatementKind::Play:
+                break;
+            default:
+                if (run.BigNumber.empty())
+                    run.BigNumber = NumberOutOfRange(line.Statement);
+                break;
+            }
+        }
+    }
 
     // Every definition counts, wherever it stands: a label may follow its jump.
     TDefinitions labels;
@@ -222,6 +350,21 @@ std::vector<TProblem> CheckProgram(std::span<const TListingBlock> blocks, TSimpl
             continue;
         }
         const TBlockFacts& f = *facts[i];
+        const TRunFacts& run = runFacts[i];
+        // A statement the run cannot read is reported unless another error
+        // of the block explains it.
+        const std::size_t firstProblem = problems.size();
+        const auto explained = [&] {
+            return f.LineBreak ||
+                   std::any_of(problems.begin() + std::ptrdiff_t(firstProblem), problems.end(),
+                               [](const TProblem& p) {
+                                   return ProblemLevel(p.Code) == TProblemLevel::Error;
+                               });
+        };
+        if (HasVariable(f.Kind) && (f.Variable < 'A' || f.Variable > 'Z'))
+            report(TProblemCode::BadVariable, i).Value = f.VariableValue;
+        if (HasPort(f.Kind) && (f.Port < 'A' || f.Port >= 'A' + SimPortCount))
+            report(TProblemCode::BadPort, i).Value = f.PortValue;
         switch (f.Kind) {
         case GOTOBegin:
             defined(i, labels, TProblemCode::DuplicateLabel);
@@ -237,7 +380,7 @@ std::vector<TProblem> CheckProgram(std::span<const TListingBlock> blocks, TSimpl
                 report(TProblemCode::BadExpression, i).Text = f.Condition;
             break;
         case BiaoDaShi:
-            if (!CommandReads(f))
+            if (!CommandReads(f) || (run.Syntax && !explained()))
                 report(TProblemCode::BadExpression, i).Text = f.Command;
             break;
         case GOSUB:
@@ -278,6 +421,10 @@ std::vector<TProblem> CheckProgram(std::span<const TListingBlock> blocks, TSimpl
         }
         if (f.LineBreak)
             report(TProblemCode::LineBreak, i);
+        if (run.Syntax && !explained())
+            report(TProblemCode::BadParameter, i).Text = run.SyntaxStatement;
+        if (!run.BigNumber.empty())
+            report(TProblemCode::NumberOutOfRange, i).Text = run.BigNumber;
         previous = f.Kind;
     }
     closeSub();

@@ -8,6 +8,7 @@
 #include "codegen/BuildListing.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,6 +32,10 @@ enum class TProblemCode {
     LineBreak,
     FallsIntoSub,
     BadExpression,
+    BadVariable,      // a loop or input variable that is none of A to Z
+    BadPort,          // a port that is none of A to D
+    BadParameter,     // another block's statement that the robot cannot read
+    NumberOutOfRange, // a number beyond the robot's 16 bits
 };
 
 enum class TProblemLevel { Error, Warning };
@@ -50,9 +55,12 @@ struct TProblem {
     // The loop variables of a mismatch: the tail's and the head's.
     char Variable = 0;
     char OtherVariable = 0;
-    // The expression block's statement or the condition that does not read
-    // (GBK bytes, as written).
+    // The expression block's statement or the condition that does not read,
+    // the statement of a block whose parameters do not make one that reads,
+    // or the number out of range (GBK bytes, as written).
     std::string Text;
+    // The stored number of a variable or port that names none.
+    int64_t Value = 0;
 };
 
 // The stable name of a code, as the command line prints it ("undefined-label").

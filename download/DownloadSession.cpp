@@ -83,12 +83,19 @@ TDownloadSession::~TDownloadSession() {
 void TDownloadSession::OpenPort(const QString& text) {
     const QString name = text.trimmed();
     static const QRegularExpression number(u"^[+-]?\\d+$"_s);
-    if (number.match(name).hasMatch())
-        Comm1->SetCommPort(name.toInt());
+    bool isNumber = false;
+    const int port = name.toInt(&isNumber);
+    if (number.match(name).hasMatch() && isNumber)
+        Comm1->SetCommPort(port);
     else if (IsSerialDevicePath(name))
         Comm1->SetDeviceName(name);
+    else if (name.isEmpty())
+        throw EDownloadError(u"没有给出串口：请给出串口号 1 到 8（COM1 写作 1），或设备的完整路径（如 %1）"_s.arg(
+            SerialDeviceExample()));
     else
-        Comm1->SetCommPort(0); // refused with the port message
+        throw EDownloadError(
+            u"“%1”不是这里能用的串口名：请给出串口号 1 到 8（COM1 写作 1），或设备的完整路径（如 %2）"_s.arg(
+                name, SerialDeviceExample()));
     Comm1->SetPortOpen(true);
 }
 
@@ -196,6 +203,10 @@ void TDownloadSession::SendImage(const QByteArray& bytes) {
     std::vector<std::uint8_t> image(bytes.begin(), bytes.end());
     Result = TTransferResult{};
     Result.Progress = InitialProgress(std::size_t(bytes.size()));
+    // The transfer reads the wait when it starts; a value it refused is
+    // said first in the trace.
+    if (const QString note = AnswerWaitNote(); !note.isEmpty())
+        emit TraceLine(note);
     // Every report is queued to this thread; what arrives after Stop()
     // finds no transfer and is dropped.
     SendDataThread = std::make_unique<TSendDataThread>(

@@ -30,7 +30,8 @@ public:
 
     // "1" to "8" (any integer; out of range is refused by the port), or a
     // device path. Throws EDownloadError when it cannot be opened, naming a
-    // path that is no serial device as such.
+    // path that is no serial device as such, and any other text ("COM1", a
+    // relative name) with what is accepted.
     void OpenPort(const QString& text);
     void ClosePort();
 

@@ -14,16 +14,21 @@ constexpr auto DrainLimit = std::chrono::seconds(2);
 
 } // namespace
 
-std::chrono::milliseconds ConfiguredAnswerWait() {
-    const char* text = std::getenv("DEDEVAV_ANSWER_WAIT_MS");
+TAnswerWait ReadAnswerWait() {
+    const char* text = std::getenv(AnswerWaitVariable);
     if (!text)
-        return GetCharWait;
+        return TAnswerWait{};
     long value = 0;
     const char* end = text + std::strlen(text);
     const auto [at, error] = std::from_chars(text, end, value);
-    if (error != std::errc() || at != end || value < GetCharWait.count() || value > 60000)
-        return GetCharWait;
-    return std::chrono::milliseconds(value);
+    if (error != std::errc() || at != end || value < GetCharWait.count() ||
+        value > MaxAnswerWait.count())
+        return TAnswerWait{GetCharWait, std::string(text)};
+    return TAnswerWait{std::chrono::milliseconds(value), std::nullopt};
+}
+
+std::chrono::milliseconds ConfiguredAnswerWait() {
+    return ReadAnswerWait().Wait;
 }
 
 TFrameChecksum FrameChecksum(std::span<const std::uint8_t> data) {

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -22,9 +23,19 @@ inline constexpr std::uint8_t FrameRejected = 0xA5;
 inline constexpr int PacketAttempts = 11;
 inline constexpr std::size_t DataPacketSize = 64;
 inline constexpr std::chrono::milliseconds GetCharWait{100};
+inline constexpr std::chrono::milliseconds MaxAnswerWait{60000};
+inline constexpr const char* AnswerWaitVariable = "DEDEVAV_ANSWER_WAIT_MS";
 // The wait for each of the robot's bytes: GetCharWait, unless
-// DEDEVAV_ANSWER_WAIT_MS names a longer one (100 to 60000) for a link with a
-// long latency, such as a wireless serial adapter, or a busy test machine.
+// DEDEVAV_ANSWER_WAIT_MS names a longer one (an integer from 100 to 60000)
+// for a link with a long latency, such as a wireless serial adapter, or a
+// busy test machine. Any other value is refused: the wait is GetCharWait and
+// Refused holds the value, so the user can be told.
+struct TAnswerWait {
+    std::chrono::milliseconds Wait = GetCharWait;
+    std::optional<std::string> Refused;
+};
+TAnswerWait ReadAnswerWait();
+// ReadAnswerWait().Wait.
 std::chrono::milliseconds ConfiguredAnswerWait();
 inline constexpr std::chrono::milliseconds DataPacketPause{50};
 

@@ -80,3 +80,15 @@ QString SkippedLinesText(const std::vector<std::size_t>& rows) {
         return u"第%1行不是程序行，已跳过"_s.arg(numbers.join(u'、'));
     return u"第%1行等 %2 行不是程序行，已跳过"_s.arg(numbers.join(u'、')).arg(rows.size());
 }
+
+QString AnswerWaitNote() {
+    const TAnswerWait wait = ReadAnswerWait();
+    if (!wait.Refused)
+        return QString();
+    return u"环境变量 %1 的值“%2”无效：应为 %3 到 %4 的整数（毫秒）。每次等待机器人应答仍为 %5 毫秒。"_s
+        .arg(QString::fromLatin1(AnswerWaitVariable),
+             QString::fromLocal8Bit(wait.Refused->data(), qsizetype(wait.Refused->size())))
+        .arg(GetCharWait.count())
+        .arg(MaxAnswerWait.count())
+        .arg(wait.Wait.count());
+}

@@ -27,3 +27,8 @@ QString TransferReasonLine(const TTransferResult& result);
 // "第3、7行不是程序行，已跳过"; empty for no rows. Long lists name the
 // first rows and the count.
 QString SkippedLinesText(const std::vector<std::size_t>& rows);
+
+// What the user is told when DEDEVAV_ANSWER_WAIT_MS holds a value that is
+// not taken (not an integer from 100 to 60000): its value, what is accepted
+// and the wait used instead; empty when the variable is unset or fine.
+QString AnswerWaitNote();

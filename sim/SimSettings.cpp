@@ -11,14 +11,17 @@ struct TSettingRow {
     std::variant<int TSimSettings::*, double TSimSettings::*> Field;
     double Min;
     double Max;
-    bool MinExcluded = false; // a wheel base of 0 would divide by zero
+    bool MinExcluded = false;
 };
 
 const TSettingRow Rows[] = {
     {"time_unit_ms", &TSimSettings::TimeUnitMs, 0, 60000},
     {"drive_speed", &TSimSettings::DriveSpeed, 0, 255},
     {"statement_ms", &TSimSettings::StatementMs, 0, 60000},
-    {"wheel_base_mm", &TSimSettings::WheelBaseMm, 0, 10000, true},
+    // The turn rate divides by the wheel base: a base near 0 (a subnormal
+    // such as 1e-320 is above 0) would turn it into infinity and the pose
+    // into NaN. 0.1 mm is the least the units dialog ever offered.
+    {"wheel_base_mm", &TSimSettings::WheelBaseMm, 0.1, 10000},
     {"full_speed_mm_s", &TSimSettings::FullSpeedMmS, 0, 10000},
     {"tempo_bpm", &TSimSettings::TempoBpm, 1, 1000},
     {"speech_ms", &TSimSettings::SpeechMs, 0, 60000},

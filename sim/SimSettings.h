@@ -26,8 +26,9 @@ struct TSimSettings {
 std::vector<std::string_view> SimSettingNames();
 
 // Sets one setting from its text. False for an unknown name, a value that is
-// no number (an integer for the integer settings) or one outside the
-// setting's range; then nothing changes.
+// no number (an integer for the integer settings; NaN and infinity are none)
+// or one outside the setting's range; then nothing changes. Every value in
+// range keeps the robot's pose finite, however long it runs.
 bool SetSimSetting(TSimSettings& settings, std::string_view name, std::string_view value);
 
 // The setting's value as text that SetSimSetting reads back; "" for an

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <unordered_map>
 
 namespace {
 
@@ -67,18 +68,25 @@ void TSimulator::Compile() {
         run.Statement = ParseStatement(ProgramLines[i].Statement);
         run.Line = i;
     }
+    // The first line with each number, as the robot searches its lines,
+    // found once for all jumps: a scan per jump would make a long program
+    // that jumps a lot cost the square of its length to load.
+    std::unordered_map<std::int32_t, std::size_t> firstOfNumber;
+    firstOfNumber.reserve(ProgramLines.size());
+    for (std::size_t i = 0; i < ProgramLines.size(); ++i)
+        firstOfNumber.try_emplace(ProgramLines[i].Number, i);
     for (TRunLine& run : Code) {
         const TSimStatementKind kind = run.Statement.Kind;
         if (kind != TSimStatementKind::Goto && kind != TSimStatementKind::If &&
             kind != TSimStatementKind::Gosub)
             continue;
-        // The first line with that number, as the robot searches its lines.
-        for (std::size_t i = 0; i < ProgramLines.size(); ++i) {
-            if (ProgramLines[i].Number == run.Statement.Target) {
-                run.Jump = codeFrom[i];
-                break;
-            }
-        }
+        const std::int64_t target = run.Statement.Target;
+        if (target < std::numeric_limits<std::int32_t>::min() ||
+            target > std::numeric_limits<std::int32_t>::max())
+            continue;
+        if (const auto found = firstOfNumber.find(std::int32_t(target));
+            found != firstOfNumber.end())
+            run.Jump = codeFrom[found->second];
     }
 }
 

@@ -1,6 +1,8 @@
 // Statements a second of the simulator run headless, flat out: a tight
 // counting loop, nested loops with a condition, and a loop that keeps the
-// wheels turning so every statement moves the robot along an arc.
+// wheels turning so every statement moves the robot along an arc. Then a
+// long program that jumps a lot, read and run from its listing lines: its
+// cost must grow with the program, not with its square.
 
 #include "sim/SimListing.h"
 #include "sim/Simulator.h"
@@ -57,5 +59,57 @@ void BM_LoopWhileDriving(benchmark::State& state) {
     RunSteps(state, Make({"MOTOR 200,120", "A=A+1", "GOTO 30"}));
 }
 BENCHMARK(BM_LoopWhileDriving)->Unit(benchmark::kMillisecond);
+
+// A chain of labels and jumps over `blocks` blocks, as the compile lists
+// it: each label's comment line, then a jump to the label of the block that
+// runs next. The run visits them from both ends towards the middle (1, n, 2,
+// n - 1, ...), so every jump crosses much of the program, and then ends.
+std::vector<std::string> JumpChain(std::int64_t blocks) {
+    const std::int64_t labels = blocks / 2;
+    // The k-th label run: from the front for even k, from the back for odd.
+    const auto labelOfTurn = [labels](std::int64_t k) {
+        return k % 2 == 0 ? k / 2 : labels - 1 - k / 2;
+    };
+    std::vector<std::int64_t> turnOfLabel(std::size_t(labels), 0);
+    for (std::int64_t k = 0; k < labels; ++k)
+        turnOfLabel[std::size_t(labelOfTurn(k))] = k;
+    // Line numbers: the header 10, label j at 20 + 20 j, its jump 10 after.
+    const auto labelLine = [](std::int64_t j) { return 20 + 20 * j; };
+    std::vector<std::string> lines{"10 REM \"DEDEVAV\""};
+    for (std::int64_t j = 0; j < labels; ++j) {
+        lines.push_back(std::to_string(labelLine(j)) + " REM \"REM L" + std::to_string(j) + "\"");
+        const std::int64_t next = turnOfLabel[std::size_t(j)] + 1;
+        const std::string jump =
+            next < labels ? "GOTO " + std::to_string(labelLine(labelOfTurn(next))) : "END";
+        lines.push_back(std::to_string(labelLine(j) + 10) + " REM \"" + jump + "\"");
+    }
+    return lines;
+}
+
+// Reading the lines, the simulator's load and the run of every jump to the
+// END: what `simulate` does with the listing.
+void BM_JumpChain(benchmark::State& state) {
+    const std::vector<std::string> lines = JumpChain(state.range(0));
+    for (auto _ : state) {
+        TSimulator sim(ReadSimListing(lines));
+        const TSimStop stop = sim.RunUntil(std::numeric_limits<std::int64_t>::max());
+        if (stop != TSimStop::End)
+            state.SkipWithError("the chain did not reach its END");
+        benchmark::DoNotOptimize(sim.Steps());
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_JumpChain)->Arg(10'000)->Arg(20'000)->Arg(40'000)->Unit(benchmark::kMillisecond);
+
+// The load and a reset alone (F6 and 复位 in the window) of 100,000 blocks.
+void BM_LoadAndReset(benchmark::State& state) {
+    const std::vector<std::string> lines = JumpChain(state.range(0));
+    for (auto _ : state) {
+        TSimulator sim(ReadSimListing(lines));
+        sim.Reset();
+        benchmark::DoNotOptimize(sim.Lines().size());
+    }
+}
+BENCHMARK(BM_LoadAndReset)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 } // namespace

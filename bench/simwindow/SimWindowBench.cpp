@@ -135,4 +135,37 @@ void BM_FrameInterval(benchmark::State& state) {
 BENCHMARK(BM_FrameInterval)->Arg(1)->Arg(0)->ArgName("statement_ms")->UseManualTime()
     ->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
+// A chain of labels and jumps over `blocks` blocks as the compile lists it:
+// each label's comment line, then a jump to the label that runs next, from
+// both ends towards the middle.
+QString JumpChainListing(int blocks) {
+    const int labels = blocks / 2;
+    const auto labelOfTurn = [labels](int k) { return k % 2 == 0 ? k / 2 : labels - 1 - k / 2; };
+    std::vector<int> turnOfLabel(std::size_t(labels), 0);
+    for (int k = 0; k < labels; ++k)
+        turnOfLabel[std::size_t(labelOfTurn(k))] = k;
+    const auto labelLine = [](int j) { return 20 + 20 * j; };
+    QStringList lines{u"10 REM \"DEDEVAV\""_s};
+    for (int j = 0; j < labels; ++j) {
+        lines << u"%1 REM \"REM L%2\""_s.arg(labelLine(j)).arg(j);
+        const int next = turnOfLabel[std::size_t(j)] + 1;
+        const QString jump =
+            next < labels ? u"GOTO %1"_s.arg(labelLine(labelOfTurn(next))) : u"END"_s;
+        lines << u"%1 REM \"%2\""_s.arg(labelLine(j) + 10).arg(jump);
+    }
+    return lines.join(u'\n');
+}
+
+// F6 and 复位: the window reads the listing again and loads the simulator.
+// Its cost must grow with the program, not with its square.
+void BM_ReloadJumpChain(benchmark::State& state) {
+    const QString listing = JumpChainListing(int(state.range(0)));
+    TFormSimulate form;
+    form.ListingSource = [&listing] { return listing; };
+    for (auto _ : state)
+        benchmark::DoNotOptimize(form.Reload());
+}
+BENCHMARK(BM_ReloadJumpChain)->Arg(10'000)->Arg(20'000)->Arg(40'000)->Arg(100'000)
+    ->Unit(benchmark::kMillisecond);
+
 } // namespace

@@ -121,6 +121,73 @@ TEST(CommandLine, CheckPrintsOneLinePerProblemAndFailsOnAnError) {
     EXPECT_TRUE(clean.Out.isEmpty()) << clean.Out.toStdString();
 }
 
+// A label that would retitle and clear the terminal showing it: the check's
+// lines and the compile's messages show its control characters escaped,
+// while the listing keeps every byte for the robot. So do the simulator's
+// notices and the messages that name a file.
+TEST(CommandLine, MessagesShowControlCharactersEscaped) {
+    QTemporaryDir dir;
+    const QByteArray hostile = "\x1B]0;title\x07\x1B[2J";
+    const QString shown = u"\\x1B]0;title\\x07\\x1B[2J"_s;
+    // The label typed by a pupil, stored escaped as the editor stores it;
+    // 前进 around it stays Chinese.
+    WriteBytes(dir.filePath(u"p.rer"_s),
+               ChartOf({"<CtrlNode type=\"12\"><label>&#xC7;&#xB0;&#x1B;]0;title&#x07;&#x1B;[2J"
+                        "&#xBD;&#xF8;</label></CtrlNode>"}));
+    const QString problem =
+        u"p.rer:1: 错误: 要跳转到的标号“前%1进”没有定义 [undefined-label]\n"_s.arg(shown);
+    const TRun check = RunProgram({u"check"_s, u"p.rer"_s}, dir.path());
+    EXPECT_EQ(check.ExitCode, 1);
+    EXPECT_EQ(QString::fromUtf8(check.Out), problem);
+    EXPECT_FALSE(check.Out.contains('\x1B') || check.Out.contains('\x07'));
+
+    const TRun compile = RunProgram({u"compile"_s, u"p.rer"_s}, dir.path());
+    EXPECT_EQ(compile.ExitCode, 0);
+    EXPECT_EQ(compile.Out, "10 REM \"DEDEVAV\"\r\n20 REM \"GOTO label: \xC7\xB0" + hostile +
+                               "\xBD\xF8\"\r\n");
+    EXPECT_EQ(QString::fromUtf8(compile.Err), problem);
+
+    // A file name and a listing statement with control characters.
+    const QString name = u"x\x1B[2J.rer"_s;
+    const TRun missing = RunProgram({u"check"_s, name}, dir.path());
+    EXPECT_EQ(missing.ExitCode, 1);
+    EXPECT_TRUE(QString::fromUtf8(missing.Err).contains(u"x\\x1B[2J.rer"_s)) << missing.Err.toStdString();
+    WriteBytes(dir.filePath(u"l.txt"_s), "10 REM \"DEDEVAV\"\r\n20 REM \"PRINT " + hostile + "\"\r\n");
+    const TRun simulate = RunProgram({u"simulate"_s, u"l.txt"_s, u"--trace"_s}, dir.path());
+    EXPECT_EQ(simulate.ExitCode, 0) << simulate.Err.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(simulate.Err).contains(u"PRINT "_s + shown)) << simulate.Err.toStdString();
+    for (const TRun* run : {&missing, &simulate})
+        EXPECT_FALSE(run->Out.contains('\x1B') || run->Err.contains('\x1B') || run->Err.contains('\x07'));
+}
+
+// The codes a check had lacked: a loop or input variable that is no letter
+// A to Z is an error, a number beyond 16 bits a warning.
+TEST(CommandLine, CheckFindsBadVariablesAndNumbersOutOfRange) {
+    QTemporaryDir dir;
+    WriteBytes(dir.filePath(u"v.rer"_s),
+               ChartOf({"<CtrlNode type=\"9\"><times>3</times><var>999</var></CtrlNode>",
+                        "<CtrlNode type=\"10\"><var>999</var></CtrlNode>"}));
+    const TRun variable = RunProgram({u"check"_s, u"v.rer"_s}, dir.path());
+    EXPECT_EQ(variable.ExitCode, 1);
+    EXPECT_EQ(QString::fromUtf8(variable.Out),
+              u"v.rer:1: 错误: 变量不是 A 到 Z 中的一个（文件里记的是 999），这个模块的语句无法运行："
+              u"请在模块里重新选择变量 [bad-variable]\n"
+              u"v.rer:2: 错误: 变量不是 A 到 Z 中的一个（文件里记的是 999），这个模块的语句无法运行："
+              u"请在模块里重新选择变量 [bad-variable]\n"_s);
+
+    WriteBytes(dir.filePath(u"n.rer"_s),
+               ChartOf({"<CtrlNode type=\"1\"><mode>2</mode><wait>99999999999</wait></CtrlNode>",
+                        "<CtrlNode type=\"20\"><command>A=99999</command></CtrlNode>",
+                        "<CtrlNode type=\"20\"><command>A=-32768+32767</command></CtrlNode>"}));
+    const TRun number = RunProgram({u"check"_s, u"n.rer"_s}, dir.path());
+    EXPECT_EQ(number.ExitCode, 0);
+    EXPECT_EQ(QString::fromUtf8(number.Out),
+              u"n.rer:1: 警告: 数 99999999999 超出了 -32768 到 32767 的范围：机器人的数只有 16 位，"
+              u"运行时它会变成另一个数 [number-out-of-range]\n"
+              u"n.rer:2: 警告: 数 99999 超出了 -32768 到 32767 的范围：机器人的数只有 16 位，"
+              u"运行时它会变成另一个数 [number-out-of-range]\n"_s);
+}
+
 TEST(CommandLine, CompileErrorsGoToStderrWithTheErrorBoxText) {
     QTemporaryDir dir;
     const QByteArray broken = "<?xml version=\"1.0\"?><VAZIREZA><record><CtrlNode type=1/>";
@@ -373,6 +440,41 @@ TEST(CommandLine, HelpVersionAndBadArguments) {
         else
             EXPECT_TRUE(QString::fromUtf8(run.Err).contains(c.Err)) << run.Err.toStdString();
     }
+}
+
+// A wait for the robot's answers that is not taken is said, not ignored;
+// a port name that is neither a number nor a device path is named with what
+// is accepted.
+TEST(CommandLine, DownloadSaysWhatItDoesNotTake) {
+    QTemporaryDir dir;
+    WriteBytes(dir.filePath(u"l.txt"_s), GoldenListing());
+    const QByteArray saved = qgetenv("DEDEVAV_ANSWER_WAIT_MS");
+    for (const char* wait : {"abc", "60001", "99", "1e3", ""}) {
+        SCOPED_TRACE(wait);
+        qputenv("DEDEVAV_ANSWER_WAIT_MS", wait);
+        const TRun run = RunProgram({u"download"_s, u"l.txt"_s, u"--port"_s, u"COM1"_s}, dir.path());
+        EXPECT_EQ(run.ExitCode, 1);
+        const QString err = QString::fromUtf8(run.Err);
+        EXPECT_TRUE(err.contains(u"环境变量 DEDEVAV_ANSWER_WAIT_MS 的值“%1”无效：应为 100 到 60000 的整数"
+                                 u"（毫秒）。每次等待机器人应答仍为 100 毫秒。"_s.arg(QString::fromLatin1(wait))))
+            << run.Err.toStdString();
+        EXPECT_TRUE(err.contains(u"“COM1”不是这里能用的串口名：请给出串口号 1 到 8（COM1 写作 1），"
+                                 u"或设备的完整路径"_s))
+            << run.Err.toStdString();
+        EXPECT_FALSE(err.contains(u"串口号 0"_s)) << run.Err.toStdString();
+    }
+    qputenv("DEDEVAV_ANSWER_WAIT_MS", "250");
+    for (const QString& port : {u"ttyUSB0"_s, u"99999999999"_s, u"dev/ttyS0"_s}) {
+        const TRun run = RunProgram({u"download"_s, u"l.txt"_s, u"--port"_s, port}, dir.path());
+        EXPECT_EQ(run.ExitCode, 1);
+        const QString err = QString::fromUtf8(run.Err);
+        EXPECT_TRUE(err.contains(u"“%1”不是这里能用的串口名"_s.arg(port))) << run.Err.toStdString();
+        EXPECT_FALSE(err.contains(u"DEDEVAV_ANSWER_WAIT_MS"_s)) << run.Err.toStdString();
+    }
+    if (saved.isNull())
+        qunsetenv("DEDEVAV_ANSWER_WAIT_MS");
+    else
+        qputenv("DEDEVAV_ANSWER_WAIT_MS", saved);
 }
 
 TEST(CommandLine, ExportChartWritesPicturesWithoutADisplay) {

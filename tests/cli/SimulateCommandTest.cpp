@@ -151,6 +151,14 @@ TEST(SimulateCommand, ExitCodesSayWhatWentWrong) {
         {{u"square.txt"_s, u"--set"_s, u"ADC0=40000"_s}, 2, u"-32768 到 32767"_s},
         {{u"square.txt"_s, u"--set"_s, u"drive_speed=300"_s}, 2, u"应为 0 到 255 的整数"_s},
         {{u"square.txt"_s, u"--set"_s, u"PC0"_s}, 2, u"名称=值"_s},
+        // Settings are finite and in range, or refused by name and range.
+        {{u"square.txt"_s, u"--set"_s, u"wheel_base_mm=1e-320"_s}, 2,
+         u"设置 wheel_base_mm 的值“1e-320”不对：应为 0.1 到 10000 的数"_s},
+        {{u"square.txt"_s, u"--set"_s, u"wheel_base_mm=0"_s}, 2, u"0.1 到 10000"_s},
+        {{u"square.txt"_s, u"--set"_s, u"full_speed_mm_s=inf"_s}, 2,
+         u"设置 full_speed_mm_s 的值“inf”不对：应为 0 到 10000 的数"_s},
+        {{u"square.txt"_s, u"--set"_s, u"wheel_base_mm=nan"_s}, 2, u"wheel_base_mm"_s},
+        {{u"square.txt"_s, u"--set"_s, u"tempo_bpm=1e3"_s}, 2, u"应为 1 到 1000 的整数"_s},
         {{u"square.txt"_s, u"--port"_s, u"1"_s}, 2, u"未知选项“--port”"_s},
     };
     for (const TCase& c : cases) {

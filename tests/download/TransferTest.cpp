@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -60,6 +61,13 @@ TEST(TransferProtocol, AnswerWaitIsTheRobotsUnlessALongerOneIsNamed) {
         else
             ::unsetenv("DEDEVAV_ANSWER_WAIT_MS");
         EXPECT_EQ(ConfiguredAnswerWait().count(), c.Wait) << (c.Text ? c.Text : "(unset)");
+        // A value that is set and not taken is kept, so the user can be told.
+        const TAnswerWait read = ReadAnswerWait();
+        EXPECT_EQ(read.Wait.count(), c.Wait);
+        if (c.Text && c.Wait == 100 && std::string_view(c.Text) != "100")
+            EXPECT_EQ(read.Refused, std::optional<std::string>(c.Text));
+        else
+            EXPECT_FALSE(read.Refused) << *read.Refused;
     }
 }
 

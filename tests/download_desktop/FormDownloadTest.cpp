@@ -112,6 +112,56 @@ TEST_F(FormDownload, APortThatCannotBeOpenedLeavesTheButtons) {
     }
 }
 
+// A name that is neither a port number nor a device path is named, with
+// what the box takes; never "串口号 0".
+TEST_F(FormDownload, APortNameThatIsNoneSaysWhatIsAccepted) {
+    const struct {
+        QString Text;
+        QString Message;
+    } cases[] = {
+        {u"COM1"_s, u"“COM1”不是这里能用的串口名：请给出串口号 1 到 8（COM1 写作 1），或设备的完整路径"_s},
+        {u"ttyUSB0"_s, u"“ttyUSB0”不是这里能用的串口名"_s},
+        {u"99999999999"_s, u"“99999999999”不是这里能用的串口名"_s},
+        {u" "_s, u"没有给出串口：请给出串口号 1 到 8"_s},
+    };
+    for (const auto& c : cases) {
+        Ports()->setEditText(c.Text);
+        try {
+            Form.Button1Click();
+            ADD_FAILURE() << "opened " << c.Text.toStdString();
+        } catch (const EDownloadError& e) {
+            EXPECT_TRUE(e.Message().startsWith(c.Message)) << e.Message().toStdString();
+            EXPECT_FALSE(e.Message().contains(u"串口号 0"_s)) << e.Message().toStdString();
+        }
+    }
+}
+
+// A wait for the robot's answers that is not taken is said first in the
+// trace, and the download runs with the robot's own 100 ms.
+TEST_F(FormDownload, TheTraceSaysAnAnswerWaitThatIsNotTaken) {
+    for (const char* wait : {"abc", "60001"}) {
+        const TRobotAnswerWait refused(wait);
+        TPtyRobot robot;
+        OpenOn(robot);
+        auto* trace = Form.findChild<QPlainTextEdit*>(u"Memo1"_s);
+        trace->clear();
+        DownloadListing(u"10 REM \"DEDEVAV\"\n20 REM \"FD 100\""_s);
+        robot.Finish();
+        EXPECT_EQ(trace->toPlainText().section(u'\n', 0, 0),
+                  u"环境变量 DEDEVAV_ANSWER_WAIT_MS 的值“%1”无效：应为 100 到 60000 的整数（毫秒）。"
+                  u"每次等待机器人应答仍为 100 毫秒。"_s.arg(QString::fromLatin1(wait)));
+        Form.Button2Click();
+    }
+    const TRobotAnswerWait taken("300");
+    TPtyRobot robot;
+    OpenOn(robot);
+    auto* trace = Form.findChild<QPlainTextEdit*>(u"Memo1"_s);
+    trace->clear();
+    EXPECT_EQ(DownloadListing(u"10 REM \"DEDEVAV\"\n20 REM \"FD 100\""_s), 0);
+    robot.Finish();
+    EXPECT_FALSE(trace->toPlainText().contains(u"DEDEVAV_ANSWER_WAIT_MS"_s));
+}
+
 TEST_F(FormDownload, AnEmptyListingDoesNothing) {
     Form.SetListing(QString());
     Form.Button6Click(); // even with the port closed: not an error

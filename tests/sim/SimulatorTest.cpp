@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 
 using SimTestSupport::LineNumber;
@@ -484,9 +485,60 @@ TEST(SimSettings, EachSettingReadsItsNumberWithinItsRange) {
     const std::pair<const char*, const char*> bad[] = {
         {"time_unit_ms", "-1"}, {"time_unit_ms", "1.5"}, {"drive_speed", "256"},
         {"wheel_base_mm", "0"}, {"tempo_bpm", "0"},      {"statement_ms", ""},
-        {"speech_ms", "1s"},    {"time_unit", "10"},     {"full_speed_mm_s", "nan"}};
+        {"speech_ms", "1s"},    {"time_unit", "10"},     {"full_speed_mm_s", "nan"},
+        {"wheel_base_mm", "1e-320"}, {"wheel_base_mm", "0.09"}, {"wheel_base_mm", "inf"},
+        {"wheel_base_mm", "-inf"},   {"full_speed_mm_s", "1e309"}, {"wheel_base_mm", "10000.1"}};
     for (const auto& [name, value] : bad)
         EXPECT_FALSE(SetSimSetting(settings, name, value)) << name << '=' << value;
     EXPECT_EQ(settings, before);
     EXPECT_EQ(SimSettingNames().size(), 7u);
+}
+
+// Every setting at each end of its range, the others at their defaults:
+// motion of every kind for the longest a statement can take keeps the pose
+// a number, never NaN or infinity.
+TEST(SimSettings, ThePoseStaysFiniteAtEveryEndOfEveryRange) {
+    for (const std::string_view name : SimSettingNames()) {
+        TSimSettingBounds bounds;
+        ASSERT_TRUE(SimSettingBoundsOf(name, bounds));
+        EXPECT_FALSE(bounds.MinExcluded) << name;
+        for (const double end : {bounds.Min, bounds.Max}) {
+            TSimSettings settings;
+            char text[64];
+            std::snprintf(text, sizeof text, "%.17g", end);
+            ASSERT_TRUE(SetSimSetting(settings, name, text)) << name << '=' << text;
+            TSimulator sim = Simulator({"MOTOR 255,-255", "WAIT 32767", "MOTOR 255,254",
+                                        "WAIT 32767", "LT 32767", "FD 32767", "MOTOR -255,3",
+                                        "WAIT 32767"},
+                                       settings);
+            for (int step = 0; step < 9; ++step) {
+                sim.Step();
+                const TSimPose pose = sim.Pose();
+                ASSERT_TRUE(std::isfinite(pose.XMm) && std::isfinite(pose.YMm) &&
+                            std::isfinite(pose.HeadingDeg))
+                    << name << '=' << text << " after statement " << step;
+            }
+        }
+    }
+}
+
+// A jump goes to the first line with its number, found in the index of the
+// lines by number; a number no line has, however large, is no-such-line.
+TEST(Simulator, JumpsFindTheFirstLineOfTheirNumber) {
+    // Two lines numbered 30: the first is the target.
+    std::vector<std::string> lines = {"10 REM \"DEDEVAV\"", "20 REM \"GOTO 30\"",
+                                      "30 REM \"A=1\"",     "30 REM \"A=2\"",
+                                      "40 REM \"END\""};
+    TSimulator twice(ReadSimListing(lines));
+    EXPECT_EQ(twice.RunUntil(1000000), TSimStop::End);
+    EXPECT_EQ(twice.Variable(0), 2);
+    EXPECT_EQ(twice.Steps(), 5u);
+
+    // 2^32 + 30 is not 30.
+    for (const char* far : {"GOTO 4294967326", "GOSUB 4294967326", "IF 1 THEN 4294967326",
+                            "GOTO 99999999999999999999"}) {
+        TSimulator sim = Simulator({far, "A=1"});
+        EXPECT_EQ(sim.RunUntil(1000000), TSimStop::Error) << far;
+        EXPECT_EQ(sim.Fault().Code, TSimErrorCode::NoSuchLine) << far;
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "SimTestListing.h"
 #include "blocks/controls/LedLamp.h"
+#include "files/ProgramSettings.h"
 #include "simwindow/SimFloor.h"
 #include "simwindow/SimSettingsStore.h"
 #include "simwindow/frmSimSettings.h"
@@ -193,6 +194,42 @@ TEST(SimWindow, TheUnitsAreKeptAndShown) {
     EXPECT_EQ(later.Settings(), settings);
     later.ApplySettings(TSimSettings{});
     EXPECT_EQ(ReadStoredSimSettings(), TSimSettings{});
+}
+
+// Units stored by hand or by an older program that are no number, are
+// infinite or out of range read back as their defaults, one by one; the
+// window never gets a wheel base that turns the pose into NaN.
+TEST(SimSettingsStore, ReadsBackOnlyFiniteValuesInRange) {
+    const struct {
+        const char* Name;
+        const char* Stored;
+        bool Kept;
+    } cases[] = {
+        {"wheel_base_mm", "nan", false},        {"wheel_base_mm", "inf", false},
+        {"wheel_base_mm", "0", false},          {"wheel_base_mm", "1e-320", false},
+        {"wheel_base_mm", "-120", false},       {"full_speed_mm_s", "-inf", false},
+        {"full_speed_mm_s", "1e309", false},    {"time_unit_ms", "nan", false},
+        {"tempo_bpm", "0", false},              {"speech_ms", "1e400", false},
+        {"wheel_base_mm", "0.1", true},         {"wheel_base_mm", "269.6", true},
+        {"full_speed_mm_s", "0", true},         {"statement_ms", "0", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Name) + '=' + c.Stored);
+        StoreSimSettings(TSimSettings{});
+        OpenProgramSettings()->setValue(u"simulation/"_s + QString::fromLatin1(c.Name),
+                                        QString::fromLatin1(c.Stored));
+        const TSimSettings read = ReadStoredSimSettings();
+        TSimSettings expected;
+        if (c.Kept)
+            ASSERT_TRUE(SetSimSetting(expected, c.Name, c.Stored));
+        EXPECT_EQ(read, expected);
+        TFormSimulate window;
+        EXPECT_EQ(window.Settings(), expected);
+        EXPECT_FALSE(window.UnitsLabel->text().contains(u"nan"_s, Qt::CaseInsensitive) ||
+                     window.UnitsLabel->text().contains(u"inf"_s, Qt::CaseInsensitive))
+            << window.UnitsLabel->text().toStdString();
+    }
+    StoreSimSettings(TSimSettings{});
 }
 
 } // namespace
