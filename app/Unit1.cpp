@@ -849,8 +849,7 @@ void TForm1::OpenRecent(const QString& path) {
 void TForm1::ShowSafetyNote() {
     QStringList lines;
     if (AutosaveOps && !AutosaveOps->Problem().isEmpty())
-        lines << u"未保存的修改无法自动保护：%1。程序意外结束时它们会丢失，请及时保存。"_s.arg(
-            AutosaveOps->Problem());
+        lines << u"未保存的修改无法自动保护，请及时保存：%1。"_s.arg(AutosaveOps->Problem());
     if (!SettingsProblem.isEmpty())
         lines << SettingsProblem + u"。"_s;
     if (lines.isEmpty()) {
@@ -863,6 +862,8 @@ void TForm1::ShowSafetyNote() {
         SafetyNote->setObjectName(u"SafetyNote"_s);
         SafetyNote->setStyleSheet(u"color: #a03000; padding: 1px 4px;"_s);
         SafetyNote->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        // One line whatever its length: the tool tip holds all of it.
+        SafetyNote->setMinimumWidth(1);
         statusBar()->addWidget(SafetyNote, 1);
     }
     SafetyNote->setText(lines.join(u' '));
