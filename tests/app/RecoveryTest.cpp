@@ -8,6 +8,7 @@
 #include "document/TDocument.h"
 #include "xml/SimpleXML.h"
 #include "tests/support/SignalProcess.h"
+#include "tests/files/SmallDisk.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -555,8 +557,11 @@ TEST(Recovery, WhenUnsavedWorkCannotBeProtectedTheWindowSaysWhy) {
         {"HOME is not set", QString(), "HOME"},
         {"the folder cannot be made", dir.filePath(u"file/recovery"_s), "不是文件夹"},
     };
-    if (mounted)
+    if (mounted) {
         cases.push_back({"the folder is on a read-only disk", readOnly.path(), "只读"});
+        cases.push_back({"the folder cannot be made on a read-only disk",
+                         readOnly.filePath(u"recovery"_s), "无法创建"});
+    }
     else
         std::printf("read-only case skipped: cannot mount a tmpfs here (needs root)\n");
     for (const TCase& c : cases) {
@@ -585,6 +590,30 @@ TEST(Recovery, WhenUnsavedWorkCannotBeProtectedTheWindowSaysWhy) {
     // Where it can, nothing is said.
     TForm1 form;
     EXPECT_EQ(NoteOf(form), QString());
+}
+
+// A write that fails later (the disk filled up) is told in the same line,
+// and the line goes once a write succeeds again.
+TEST(Recovery, AnAutosaveThatFailsIsToldUntilOneSucceeds) {
+    TSmallDisk disk(64);
+    if (!disk.IsMounted())
+        GTEST_SKIP() << disk.Why.toStdString();
+    const TScopedEnv recoveryEnv("DEDEVAV_RECOVERY_DIR", disk.FilePath(u"recovery"_s));
+    TForm1 form;
+    form.NavBar1ItemClick(1);
+    form.Autosave()->SaveNow();
+    ASSERT_EQ(NoteOf(form), QString());
+    disk.Fill();
+    for (int i = 0; i < 40; ++i)
+        form.NavBar1ItemClick(1 + i % 6);
+    form.Autosave()->SaveNow();
+    EXPECT_TRUE(NoteOf(form).contains(u"磁盘已满"_s)) << NoteOf(form).toStdString();
+    ASSERT_TRUE(QFile::remove(disk.FilePath(u".ballast"_s)));
+    QSignalSpy saved(form.Autosave(), &TAutosave::Saved);
+    form.Autosave()->SaveNow();
+    EXPECT_EQ(saved.count(), 1);
+    EXPECT_EQ(NoteOf(form), QString());
+    form.Document()->NewDocument();
 }
 
 // A recovery whose lock names another computer (a home folder on the
