@@ -672,21 +672,34 @@ TEST(Recovery, AnOtherComputersRecoveryIsOfferedOnceItHasGoneQuiet) {
     Kill(holder);
 }
 
-// A pipe where the settings file should be does not hold up the start: the
-// program starts with its defaults and says that it did.
+// A pipe where the settings file should be (the one DEDEVAV_SETTINGS_FILE
+// names, or the toolkit's own) does not hold up the start: the program
+// starts with its defaults and says that it did.
 TEST(Recovery, ASettingsFileThatIsAPipeIsNotRead) {
-    QTemporaryDir dir;
-    const QString pipe = dir.filePath(u"settings.ini"_s);
-    MakeFifo(pipe);
-    QProcessEnvironment env = EnvWith(u"DEDEVAV_SETTINGS_FILE"_s, pipe);
-    env.insert(u"DEDEVAV_RECOVERY_DIR"_s, dir.filePath(u"recovery"_s));
-    const std::optional<TStart> start = StartAndOffer(env);
-    ASSERT_TRUE(start);
-    EXPECT_TRUE(start->Explained) << "the explained look is on by default";
-    EXPECT_TRUE(start->Note.contains(u"设置文件"_s)) << start->Note.toStdString();
-    struct stat info {};
-    ASSERT_EQ(::lstat(QFile::encodeName(pipe).constData(), &info), 0);
-    EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the pipe was replaced";
+    for (const bool named : {true, false}) {
+        SCOPED_TRACE(named ? "DEDEVAV_SETTINGS_FILE" : "the default settings file");
+        QTemporaryDir dir;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"DEDEVAV_RECOVERY_DIR"_s, dir.filePath(u"recovery"_s));
+        QString pipe;
+        if (named) {
+            pipe = dir.filePath(u"settings.ini"_s);
+            env.insert(u"DEDEVAV_SETTINGS_FILE"_s, pipe);
+        } else {
+            ASSERT_TRUE(QDir().mkpath(dir.filePath(u"config/dedevav"_s)));
+            pipe = dir.filePath(u"config/dedevav/dedevav-flow.conf"_s);
+            env.remove(u"DEDEVAV_SETTINGS_FILE"_s);
+            env.insert(u"XDG_CONFIG_HOME"_s, dir.filePath(u"config"_s));
+        }
+        MakeFifo(pipe);
+        const std::optional<TStart> start = StartAndOffer(env);
+        ASSERT_TRUE(start);
+        EXPECT_TRUE(start->Explained) << "the explained look is on by default";
+        EXPECT_TRUE(start->Note.contains(u"设置文件"_s)) << start->Note.toStdString();
+        struct stat info {};
+        ASSERT_EQ(::lstat(QFile::encodeName(pipe).constData(), &info), 0);
+        EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the pipe was replaced";
+    }
 }
 
 } // namespace
