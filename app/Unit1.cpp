@@ -47,6 +47,7 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QStandardPaths>
 #include <QSvgRenderer>
 #include <QTimer>
@@ -222,7 +223,7 @@ void TForm1::FitSplitter() {
 
 void TForm1::FormCreate() {
     QDir::setCurrent(QCoreApplication::applicationDirPath());
-    SettingsStore = OpenProgramSettings();
+    SettingsStore = OpenProgramSettings(&SettingsProblem);
     setWindowTitle(ApplicationTitle());
     Memo1->clear();
     ChainOps = std::make_unique<TProgramChain>(FlowChart1, &SimpleXML1);
@@ -231,6 +232,8 @@ void TForm1::FormCreate() {
     DocumentOps = std::make_unique<TDocument>(*ChainOps, SimpleXML1, this, Memo1);
     ListingOps = std::make_unique<TListingLink>(Memo1, ListingNote, *ChainOps);
     AutosaveOps = std::make_unique<TAutosave>(*DocumentOps, TAutosave::RecoveryFolder());
+    connect(AutosaveOps.get(), &TAutosave::ProblemChanged, this, &TForm1::ShowSafetyNote);
+    ShowSafetyNote();
     connect(&TEndRequests::Instance(), &TEndRequests::Requested, this,
             [this](int) { EndOnRequest(); });
     FlowChart1->OnSelectionChanged = [this](TCustomFlowChart*) { ListingOps->ShowSelection(); };
@@ -254,8 +257,11 @@ void TForm1::FormCreate() {
         const QString name = recovery.OriginalName.isEmpty()
                                  ? u"一个没有保存过的流程图"_s
                                  : u"“%1”"_s.arg(QDir::toNativeSeparators(recovery.OriginalName));
-        box.setInformativeText(u"程序上次没有正常结束。%1 有未保存的修改，自动保存于 %2。"_s.arg(
-            name, recovery.Saved.toString(u"yyyy-MM-dd HH:mm"_s)));
+        const QString ended = recovery.Host.isEmpty()
+                                  ? u"程序上次没有正常结束。"_s
+                                  : u"计算机“%1”上的程序没有正常结束。"_s.arg(recovery.Host);
+        box.setInformativeText(u"%1%2 有未保存的修改，自动保存于 %3。"_s.arg(
+            ended, name, recovery.Saved.toString(u"yyyy-MM-dd HH:mm"_s)));
         QPushButton* restore = box.addButton(u"恢复"_s, QMessageBox::AcceptRole);
         QPushButton* discard = box.addButton(u"丢弃"_s, QMessageBox::DestructiveRole);
         QPushButton* later = box.addButton(u"以后再说"_s, QMessageBox::RejectRole);
@@ -670,6 +676,14 @@ QString TForm1::RunFileDialog(TFileDialog which) {
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (save)
         dialog.setDefaultSuffix(chart ? u"rer"_s : u"txt"_s);
+    // A restored chart's own name is offered, for the user to confirm.
+    if (chart && save && DocumentOps->NeedsSaveLocation()) {
+        const QFileInfo suggested(DocumentOps->SuggestedFileName());
+        if (suggested.isAbsolute() && suggested.dir().exists())
+            dialog.setDirectory(suggested.absolutePath());
+        if (!suggested.fileName().isEmpty())
+            dialog.selectFile(suggested.fileName());
+    }
     const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
     const QString chosen = accepted ? dialog.selectedFiles().constFirst() : QString();
     folder = accepted ? QFileInfo(chosen).absolutePath() : dialog.directory().absolutePath();
@@ -742,10 +756,12 @@ void TForm1::OpenChart(const QString& path) {
 }
 
 void TForm1::SpeedButton3Click() {
-    if (!DocumentOps->DocumentName().isEmpty())
-        DocumentOps->SaveDocument(DocumentOps->DocumentName());
-    else
+    // A restored chart's name came from the recovery folder: it is saved
+    // where the user confirms, never silently there.
+    if (DocumentOps->NeedsSaveLocation())
         SaveTo(ChooseFile(TFileDialog::SaveDialog1));
+    else
+        DocumentOps->SaveDocument(DocumentOps->DocumentName());
 }
 
 void TForm1::SpeedButton4Click() {
@@ -836,8 +852,36 @@ void TForm1::OpenRecent(const QString& path) {
         OpenChart(path);
 }
 
+void TForm1::ShowSafetyNote() {
+    QStringList lines;
+    if (AutosaveOps && !AutosaveOps->Problem().isEmpty())
+        lines << u"未保存的修改无法自动保护，请及时保存：%1。"_s.arg(AutosaveOps->Problem());
+    if (!SettingsProblem.isEmpty())
+        lines << SettingsProblem + u"。"_s;
+    if (lines.isEmpty()) {
+        if (SafetyNote)
+            SafetyNote->hide();
+        return;
+    }
+    if (!SafetyNote) {
+        SafetyNote = new QLabel(this);
+        SafetyNote->setObjectName(u"SafetyNote"_s);
+        SafetyNote->setStyleSheet(u"color: #a03000; padding: 1px 4px;"_s);
+        SafetyNote->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        // One line whatever its length: the tool tip holds all of it.
+        SafetyNote->setMinimumWidth(1);
+        statusBar()->addWidget(SafetyNote, 1);
+    }
+    SafetyNote->setText(lines.join(u' '));
+    SafetyNote->setToolTip(SafetyNote->text());
+    SafetyNote->show();
+}
+
 bool TForm1::OfferRecoveries() {
-    std::vector<TRecovery> recoveries = TAutosave::Orphans(TAutosave::RecoveryFolder());
+    const TRecoveryFolder folder = TAutosave::RecoveryFolder();
+    if (!folder.Problem.isEmpty())
+        return false; // the status line says why
+    std::vector<TRecovery> recoveries = TAutosave::Orphans(folder.Path);
     for (auto it = recoveries.rbegin(); it != recoveries.rend(); ++it) {
         switch (AskRecovery(*it)) {
         case 0:

@@ -157,6 +157,9 @@ public:
     // The autosave of this window's chart (a recovery file while it is
     // modified).
     TAutosave* Autosave() const { return AutosaveOps.get(); }
+    // The status line's note, made when first needed: unsaved work cannot
+    // be protected (and why), or the settings were not read.
+    QLabel* SafetyNote = nullptr;
     // Asked from outside to end (a shutdown, a closed terminal): keeps the
     // unsaved chart as a recovery, remembers the window and ends the program
     // without asking.
@@ -292,6 +295,9 @@ private:
     // The folder of the listing dialogs; FileFolder is the charts'.
     QString ListingFolder;
     std::unique_ptr<QSettings> SettingsStore;
+    // Why the settings were not read, empty when they were.
+    QString SettingsProblem;
+    void ShowSafetyNote();
     void FillRecentMenu();
     // The title and listing the pages of a print or PDF carry.
     TChartPageOptions PageOptions();

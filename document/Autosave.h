@@ -12,6 +12,13 @@
 // file name, UTF-8, empty for a chart never saved) and NAME.lock, held by
 // the window that writes them, so that several windows and several running
 // programs never share one and a live one is never offered.
+//
+// The folder is used only when it is fit for files the program removes
+// again (OwnFolderProblem: a real folder of this user, no link on the way);
+// otherwise nothing is written, read or removed there, and Problem() says
+// why, for the window to tell the user that unsaved work is not protected.
+// Only files named as the program names them are read or removed
+// (RecoveryFiles.h), and they are read as small regular files only.
 
 #include <QDateTime>
 #include <QObject>
@@ -28,18 +35,39 @@ struct TRecovery {
     QString ChartPath;    // the recovery chart, NAME.rer
     QString OriginalName; // the chart's own file, empty when never saved
     QDateTime Saved;      // when the recovery was written
+    // The computer whose program left it, when that is another one (a home
+    // folder on the network); empty for this computer.
+    QString Host;
+};
+
+// Where recoveries live, or why there is no such place.
+struct TRecoveryFolder {
+    QString Path;
+    QString Problem; // a Chinese phrase; empty when Path may be used
 };
 
 class TAutosave : public QObject {
     Q_OBJECT
 public:
-    // folder: where recoveries live; RecoveryFolder() in the program.
-    TAutosave(TDocument& document, QString folder, QObject* parent = nullptr);
+    // folder: where recoveries live; RecoveryFolder() in the program. The
+    // folder is made when it is missing and checked at once.
+    TAutosave(TDocument& document, TRecoveryFolder folder, QObject* parent = nullptr);
     ~TAutosave() override;
 
-    static QString RecoveryFolder();
+    // ~/.local/share/dedevav-flow/recovery, or DEDEVAV_RECOVERY_DIR. A
+    // problem when neither says where (HOME is not set) or the place is not
+    // an absolute path.
+    static TRecoveryFolder RecoveryFolder();
     static constexpr int DefaultIntervalMs = 60000;
+    // A recovery of another computer's program is offered once it has not
+    // been written for this long: a live window there rewrites it every
+    // DefaultIntervalMs while its chart is modified.
+    static constexpr int OtherComputerQuietMs = 3 * 60000;
     void SetInterval(int ms);
+
+    // Why unsaved work is not protected now, a Chinese phrase: the folder
+    // was refused, or the last write failed. Empty while it is protected.
+    QString Problem() const { return ProblemText; }
 
     // Writes the chart now when it is modified (and removes the recovery
     // when it is not).
@@ -55,7 +83,10 @@ public:
 
     // Recoveries that no running window holds and that are newer than their
     // chart's own file, oldest first. Recoveries older than their chart's
-    // file (saved since) and left-over temporary files are removed.
+    // file (saved since) and left-over temporary files are removed. A
+    // recovery locked on another computer is one nobody holds once it has
+    // not been written for OtherComputerQuietMs. Nothing is found in, or
+    // removed from, a folder that OwnFolderProblem refuses.
     static std::vector<TRecovery> Orphans(const QString& folder);
     // Removes a recovery's files.
     static void Remove(const TRecovery& recovery);
@@ -63,10 +94,17 @@ public:
 signals:
     // A recovery was written (tests and the status line listen).
     void Saved();
+    // Problem() changed.
+    void ProblemChanged();
 
 private:
+    void SetProblem(const QString& text);
+
     TDocument& Document;
     QString Folder;
+    // Why the folder cannot be used at all; nothing is tried then.
+    QString FolderProblem;
+    QString ProblemText;
     QString Name;
     std::unique_ptr<QLockFile> Lock;
     QTimer* Timer;

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QWidget>
 
@@ -276,6 +277,16 @@ void TDocument::RestoreRecovered(const QString& recoveryPath, const QString& ori
     SetDocumentName(originalName);
     Restored = true;
     ShowModified();
+}
+
+QString TDocument::SuggestedFileName() const {
+    if (Name.isEmpty())
+        return QString();
+    const QFileInfo name(Name);
+    if (name.suffix().compare(u"rer"_s, Qt::CaseInsensitive) == 0)
+        return Name;
+    const QString base = name.completeBaseName().isEmpty() ? u"流程图"_s : name.completeBaseName();
+    return QDir(name.path()).filePath(base + u".rer"_s);
 }
 
 void TDocument::SaveDocument(const QString& path) {

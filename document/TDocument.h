@@ -84,8 +84,16 @@ public:
     std::string FileText();
     // Opens the chart saved in recoveryPath (an autosave) as the chart named
     // originalName (empty for one never saved), modified until it is saved:
-    // what the user had before the program ended without saving.
+    // what the user had before the program ended without saving. The name
+    // was read from the recovery folder, so it is only shown and suggested:
+    // the chart is not saved there before the user confirms it.
     void RestoreRecovered(const QString& recoveryPath, const QString& originalName);
+    // True when a save must ask where to write: a chart never saved, or a
+    // restored one whose name nobody has confirmed yet.
+    bool NeedsSaveLocation() const { return Name.isEmpty() || Restored; }
+    // What the save dialog offers: the chart's name with the .rer suffix (in
+    // place of any other), empty for a chart never saved.
+    QString SuggestedFileName() const;
     // Called after each New, Save and Open: the chart is its file again.
     std::function<void()> OnSnapshot;
 

@@ -16,6 +16,11 @@
 //   autosave_victim --start
 //       starts as the program does: offers the recoveries it finds before
 //       its main loop runs, printing "ready" once the question is open
+//   autosave_victim --offer
+//       starts as the program does and answers "later" to every recovery
+//       offered; prints "offered FILE HOST" for each, "note TEXT" (the
+//       status line's note, empty when there is none) and "explained 0|1"
+//       (a setting with its default), then ends
 
 #include "app/Unit1.h"
 #include "blocks/BlockCatalogue.h"
@@ -24,6 +29,8 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
 #include <QLockFile>
 #include <QMessageBox>
 #include <QTimer>
@@ -97,6 +104,21 @@ int main(int argc, char** argv) {
         });
         form.OfferRecoveries();
         return application.exec();
+    }
+    if (args.size() == 2 && args[1] == QStringLiteral("--offer")) {
+        form.AskRecovery = [](const TRecovery& recovery) {
+            std::printf("offered %s %s\n",
+                        QFileInfo(recovery.ChartPath).fileName().toUtf8().constData(),
+                        recovery.Host.toUtf8().constData());
+            return 2;
+        };
+        form.OfferRecoveries();
+        const QString note = form.SafetyNote && !form.SafetyNote->isHidden() ? form.SafetyNote->text()
+                                                                              : QString();
+        std::printf("note %s\nexplained %d\n", note.toUtf8().constData(),
+                    int(form.ExplainAction->isChecked()));
+        std::fflush(stdout);
+        return 0;
     }
     if (args.size() == 2 && args[1] == QStringLiteral("--loop")) {
         for (int i = 0;; ++i) {
