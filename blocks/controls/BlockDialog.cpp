@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -15,6 +16,16 @@ TBlockDialog::TBlockDialog(QWidget* parent) : QDialog(parent) {
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     setFont(DialogFont());
+    // The edit the dialog opens in has its text selected, so that what the
+    // pupil types replaces it ("4", not "14"); the focus arrives once the
+    // window is active, after the show.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (!SelectOnFocus || now == nullptr || !isAncestorOf(now))
+            return;
+        SelectOnFocus = false;
+        if (auto* edit = qobject_cast<QLineEdit*>(now); edit && !edit->isReadOnly())
+            edit->selectAll();
+    });
 }
 
 QFont TBlockDialog::DialogFont(int pixelSize) {
@@ -56,6 +67,7 @@ void TBlockDialog::SetUpFrame() {
 void TBlockDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     CentreOnScreen();
+    SelectOnFocus = true;
 }
 
 namespace {

@@ -61,4 +61,6 @@ private:
     void CentreOnScreen();
     // Whether Enter belongs to the focused widget rather than to the dialog.
     bool FocusKeepsEnter() const;
+    // The first focus after the dialog is shown selects an edit's text.
+    bool SelectOnFocus = false;
 };

@@ -120,6 +120,38 @@ TEST_P(DialogKeys, EnterConfirmsAndEscapeCancelsWhereverTheFocusIs) {
     }
 }
 
+// The edit a dialog opens in has its text selected, every time it opens:
+// typing replaces the number ("4" gives 4, not 14).
+TEST_P(DialogKeys, TheOpeningEditHasItsTextSelected) {
+    std::unique_ptr<TBlockDialog> dialog = GetParam().make();
+    for (int opening = 0; opening < 2; ++opening) {
+        QString selected;
+        QString text;
+        bool isEdit = false;
+        ExecWith(*dialog, [&] {
+            QApplication::processEvents();
+            if (auto* edit = qobject_cast<QLineEdit*>(dialog->focusWidget())) {
+                isEdit = true;
+                edit->setText(edit->text().isEmpty() ? u"7"_s : edit->text());
+                edit->selectAll();
+                edit->deselect();
+            }
+        });
+        // Opened again: the text the last opening left is selected whole.
+        ExecWith(*dialog, [&] {
+            QApplication::processEvents();
+            if (auto* edit = qobject_cast<QLineEdit*>(dialog->focusWidget())) {
+                selected = edit->selectedText();
+                text = edit->text();
+            }
+        });
+        if (isEdit) {
+            EXPECT_FALSE(text.isEmpty());
+            EXPECT_EQ(selected, text);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     All, DialogKeys,
     ::testing::Values(Case<TFormZhiXing>("ZhiXing"), Case<TFormZhuanXiang>("ZhuanXiang"),
