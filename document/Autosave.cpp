@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QTimer>
+#include <QUndoStack>
 #include <QUuid>
 
 #include <algorithm>
@@ -80,7 +81,7 @@ TAutosave::TAutosave(TDocument& document, TRecoveryFolder folder, QObject* paren
     : QObject(parent), Document(document), Folder(std::move(folder.Path)),
       FolderProblem(std::move(folder.Problem)),
       Name(u"chart-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces)),
-      Timer(new QTimer(this)) {
+      Timer(new QTimer(this)), FirstChangeTimer(new QTimer(this)) {
     if (FolderProblem.isEmpty())
         FolderProblem = OwnFolderProblem(Folder, true);
     ProblemText = FolderProblem;
@@ -88,6 +89,13 @@ TAutosave::TAutosave(TDocument& document, TRecoveryFolder folder, QObject* paren
     Timer->setInterval(DefaultIntervalMs);
     connect(Timer, &QTimer::timeout, this, &TAutosave::SaveNow);
     Timer->start();
+    FirstChangeTimer->setSingleShot(true);
+    FirstChangeTimer->setInterval(FirstChangeDelayMs);
+    connect(FirstChangeTimer, &QTimer::timeout, this, &TAutosave::SaveNow);
+    connect(&Document.UndoStack(), &QUndoStack::indexChanged, this, [this] {
+        if (!Written && !Kept && !FirstChangeTimer->isActive())
+            FirstChangeTimer->start();
+    });
     // Leaving the program for another is when work is most often lost.
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         connect(app, &QGuiApplication::applicationStateChanged, this,
@@ -120,6 +128,10 @@ TRecoveryFolder TAutosave::RecoveryFolder() {
 
 void TAutosave::SetInterval(int ms) {
     Timer->setInterval(ms);
+}
+
+void TAutosave::SetFirstChangeDelay(int ms) {
+    FirstChangeTimer->setInterval(ms);
 }
 
 QString TAutosave::ChartPath() const {
@@ -181,6 +193,7 @@ void TAutosave::SaveNow() {
 void TAutosave::Keep() {
     SaveNow();
     Timer->stop();
+    FirstChangeTimer->stop();
     Kept = true;
 }
 

@@ -59,11 +59,16 @@ public:
     // an absolute path.
     static TRecoveryFolder RecoveryFolder();
     static constexpr int DefaultIntervalMs = 60000;
+    // The first change after a new, opened or saved chart is written this
+    // soon, not at the next minute: the first minute's work is the work of
+    // a lesson's start.
+    static constexpr int FirstChangeDelayMs = 5000;
     // A recovery of another computer's program is offered once it has not
     // been written for this long: a live window there rewrites it every
     // DefaultIntervalMs while its chart is modified.
     static constexpr int OtherComputerQuietMs = 3 * 60000;
     void SetInterval(int ms);
+    void SetFirstChangeDelay(int ms);
 
     // Why unsaved work is not protected now, a Chinese phrase: the folder
     // was refused, or the last write failed. Empty while it is protected.
@@ -108,6 +113,7 @@ private:
     QString Name;
     std::unique_ptr<QLockFile> Lock;
     QTimer* Timer;
+    QTimer* FirstChangeTimer;
     bool Written = false;
     bool Kept = false;
 };

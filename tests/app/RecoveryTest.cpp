@@ -21,6 +21,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <QUuid>
@@ -613,6 +614,31 @@ TEST(Recovery, AnAutosaveThatFailsIsToldUntilOneSucceeds) {
     form.Autosave()->SaveNow();
     EXPECT_EQ(saved.count(), 1);
     EXPECT_EQ(NoteOf(form), QString());
+    form.Document()->NewDocument();
+}
+
+// The first change of a chart is written a few seconds after it, not at
+// the next minute, and again only at the minute after that; a save starts
+// the count again.
+TEST(Recovery, TheFirstChangeIsWrittenSoonAfterIt) {
+    QTemporaryDir dir;
+    const TScopedEnv recoveryEnv("DEDEVAV_RECOVERY_DIR", dir.filePath(u"recovery"_s));
+    TForm1 form;
+    form.Autosave()->SetFirstChangeDelay(100);
+    QSignalSpy saved(form.Autosave(), &TAutosave::Saved);
+    QTest::qWait(300);
+    EXPECT_EQ(saved.count(), 0) << "nothing to keep before the first change";
+    form.NavBar1ItemClick(1);
+    EXPECT_TRUE(saved.wait(2000));
+    EXPECT_TRUE(QFileInfo::exists(form.Autosave()->ChartPath()));
+    form.NavBar1ItemClick(2);
+    QTest::qWait(300);
+    EXPECT_EQ(saved.count(), 1) << "later changes wait for the minute";
+    form.Document()->SaveDocument(dir.filePath(u"a.rer"_s));
+    EXPECT_FALSE(QFileInfo::exists(form.Autosave()->ChartPath()));
+    form.NavBar1ItemClick(3);
+    EXPECT_TRUE(saved.wait(2000));
+    EXPECT_EQ(saved.count(), 2);
     form.Document()->NewDocument();
 }
 
