@@ -103,6 +103,17 @@ TFormDownload::~TFormDownload() = default;
 
 void TFormDownload::SetListing(const QString& listing) {
     UI->Memo2->setPlainText(listing);
+    // What the window says belongs to the last attempt, never to another
+    // chart's.
+    if (!Downloading())
+        ClearStatus();
+}
+
+void TFormDownload::ClearStatus() {
+    UI->ProgressBar1->setTextVisible(false);
+    UI->ProgressBar1->setValue(0);
+    UI->Label3->clear();
+    UI->Label4->clear();
 }
 
 int TFormDownload::ShowWithListing(const QString& listing) {
@@ -183,6 +194,9 @@ void TFormDownload::Button6Click() {
         !ConfirmEmptyProgram(TDownloadSession::EmptyProgramText() + u"\n\n仍要下载吗？"_s))
         return;
     const QString skipped = TDownloadSession::SkippedLinesNote(listing);
+    // A new attempt: what the last one said goes, even when this one is
+    // refused before it starts.
+    ClearStatus();
     Session.DownloadListing(listing);
     if (!Downloading())
         return;
@@ -196,6 +210,7 @@ void TFormDownload::Button7Click() {
 }
 
 void TFormDownload::SendImageFile(const QString& fileName) {
+    ClearStatus();
     Session.SendImageFile(fileName);
     if (!Downloading())
         return;
@@ -208,10 +223,7 @@ void TFormDownload::done(int result) {
     if (Downloading()) {
         Session.Stop();
         // Nothing of the abandoned download is left to read next time.
-        UI->ProgressBar1->setTextVisible(false);
-        UI->ProgressBar1->setValue(0);
-        UI->Label3->clear();
-        UI->Label4->clear();
+        ClearStatus();
     }
     SetRunning(false);
     QDialog::done(result);

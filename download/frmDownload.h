@@ -74,6 +74,7 @@ private:
     // "1" to "8", then the ports present; keeps the port the box shows.
     void FillPorts(const QList<TSerialPortEntry>& present);
     void ShowProgress(const TTransferProgress& progress);
+    void ClearStatus();
     void SetRunning(bool running);
 
     std::unique_ptr<Ui::TFormDownload> UI;

@@ -273,6 +273,32 @@ TEST_F(FormDownload, AFailedDownloadSaysSo) {
     EXPECT_EQ(Label("Label3")->text(), u"32字节数据发送失败"_s);
 }
 
+// What the window says under the bar belongs to the last attempt: a
+// success is not left standing under a later attempt that was refused (the
+// robot's port gone), and another chart's listing starts with nothing.
+TEST_F(FormDownload, TheStatusIsTheLastAttemptsAndANewListingClearsIt) {
+    TPtyRobot robot;
+    OpenOn(robot);
+    EXPECT_EQ(DownloadListing(u"10 REM \"DEDEVAV\"\n20 REM \"FD 100\""_s), 0);
+    EXPECT_EQ(Label("Label3")->text(), u"32字节数据发送成功"_s);
+    Form.Button2Click();
+    EXPECT_THROW(Form.Button6Click(), EDownloadError);
+    EXPECT_EQ(Label("Label3")->text(), QString());
+    EXPECT_EQ(Label("Label4")->text(), QString());
+
+    TRobotScript silent;
+    silent.Silent = true;
+    const TRobotAnswerWait robotsOwnWait;
+    TPtyRobot deaf(silent);
+    OpenOn(deaf);
+    EXPECT_EQ(DownloadListing(u"10 REM \"DEDEVAV\"\n20 REM \"FD 100\""_s), 1);
+    EXPECT_FALSE(Label("Label4")->text().isEmpty());
+    Form.SetListing(u"10 REM \"DEDEVAV\"\n20 REM \"BK 50\""_s);
+    EXPECT_EQ(Label("Label3")->text(), QString());
+    EXPECT_EQ(Label("Label4")->text(), QString());
+    EXPECT_FALSE(Form.findChild<QProgressBar*>(u"ProgressBar1"_s)->isTextVisible());
+}
+
 TEST_F(FormDownload, ShowsTheProgressAndTheStageOfEachPacket) {
     TPtyRobot robot;
     OpenOn(robot);
