@@ -127,6 +127,7 @@ TNavBar::TNavBar(QWidget* parent) : QWidget(parent) {
     }
     ActiveGroup = -1;
     SetActiveGroupIndex(0);
+    LayoutMoved.invalidate(); // the first look is no move
 }
 
 QMimeData* PaletteKindMimeData(int kind) {
@@ -169,6 +170,14 @@ bool TNavBar::eventFilter(QObject* watched, QEvent* event) {
     const int kind = button ? button->property("paletteKind").toInt() : 0;
     if (kind == 0)
         return QWidget::eventFilter(watched, event);
+    // A press that comes right after a group opened was aimed at what stood
+    // there before the headers moved (a header), not at the item that
+    // moved under the pointer: it does nothing.
+    if ((event->type() == QEvent::MouseButtonPress ||
+         event->type() == QEvent::MouseButtonRelease ||
+         event->type() == QEvent::MouseButtonDblClick) &&
+        LayoutMoved.isValid() && LayoutMoved.elapsed() < MovedLayoutGraceMs)
+        return true;
     if (event->type() == QEvent::MouseButtonPress) {
         const auto* press = static_cast<QMouseEvent*>(event);
         if (press->button() == Qt::LeftButton)
@@ -206,6 +215,7 @@ void TNavBar::SetActiveGroupIndex(int group) {
     ActiveGroup = group;
     for (int i = 0; i < GroupCount(); ++i)
         Groups[size_t(i)].Page->setVisible(i == group);
+    LayoutMoved.start();
 }
 
 QString TNavBar::ItemCaption(int kind) const {

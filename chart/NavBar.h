@@ -7,6 +7,7 @@
 
 #include "blocks/BlockCatalogue.h"
 
+#include <QElapsedTimer>
 #include <QPixmap>
 #include <QString>
 #include <QWidget>
@@ -23,6 +24,9 @@ class TNavBar : public QWidget {
 public:
     static constexpr int ItemCount = LastBlockKind;
     static constexpr int IconSize = 38;
+    // For this long after a group opens, a mouse press on an item is taken
+    // for one aimed at the header that stood there and does nothing.
+    static constexpr int MovedLayoutGraceMs = 600;
 
     explicit TNavBar(QWidget* parent = nullptr);
 
@@ -66,6 +70,8 @@ private:
     std::vector<QAbstractButton*> Buttons;
     int ActiveGroup = 0;
     QPoint DragStart;
+    // When the headers last moved (a group opened); invalid before.
+    QElapsedTimer LayoutMoved;
 };
 
 // A palette item on the move: its kind under a MIME type of the program's own.

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,26 @@ TEST(NavBar, EveryItemNamesItsBlockWhenHovered) {
         for (int kind : bar.GroupItems(group))
             EXPECT_EQ(ToolTipShownOn(bar.ItemButton(kind)), bar.ItemCaption(kind)) << kind;
     }
+}
+
+// Opening a group moves the headers below it: a click that lands on an item
+// at once was meant for the header that stood there and inserts nothing; a
+// moment later the items take clicks again.
+TEST(NavBar, AClickRightAfterTheHeadersMovedInsertsNothing) {
+    TestApp();
+    TNavBar bar;
+    bar.resize(145, 500);
+    bar.show();
+    QSignalSpy clicked(&bar, &TNavBar::ItemClicked);
+    QTest::mouseClick(bar.ItemButton(1), Qt::LeftButton);
+    EXPECT_EQ(clicked.count(), 1) << "a palette that did not move takes the click";
+    bar.GroupButton(1)->click();
+    QTest::mouseClick(bar.ItemButton(16), Qt::LeftButton);
+    EXPECT_EQ(clicked.count(), 1);
+    QTest::qWait(TNavBar::MovedLayoutGraceMs + 100);
+    QTest::mouseClick(bar.ItemButton(16), Qt::LeftButton);
+    ASSERT_EQ(clicked.count(), 2);
+    EXPECT_EQ(clicked.at(1).at(0).toInt(), 16);
 }
 
 TEST(NavBar, OneGroupIsOpenAtATime) {
