@@ -158,8 +158,9 @@ void TDocument::TakeSnapshot() {
 }
 
 std::string TDocument::FileText() {
-    BuildFileTree(SimpleXML2);
-    return SimpleXML2.WriteText();
+    const std::vector<TProgramBlock>& blocks = Model.AllBlocks();
+    return FileTextOf(SimpleXML2, SimpleXML1, blocks.size(),
+                      [&blocks](std::size_t i) -> const std::string& { return blocks[i].Record; });
 }
 
 void TDocument::RestoreRecovered(const QString& recoveryPath, const QString& originalName) {
@@ -195,6 +196,10 @@ QString TDocument::LoadDocument(const QString& path) {
     const std::vector<std::pair<int, std::string>> loaded =
         ProgramOfFileTree(SimpleXML2, SimpleXML1, &skipped);
     const QString damage = ChartDamageText(FileDamageOf(SimpleXML2, skipped));
+    // The file document keeps only what a save prints again (its prolog and
+    // root element): a save makes the records anew, and a tree of every
+    // record held on would be freed, piece by piece, by the next Open.
+    SimpleXML2.RootElem()->Children().Clear();
     if (Pane)
         Pane->clear();
     // The chain rebuilds itself, in one canvas update.
