@@ -184,9 +184,16 @@ private:
                 break;
             }
             const qsizetype tagEnd = Held.indexOf('>', from);
-            const qsizetype end = tagEnd < 0 ? -1 : Held.indexOf(GroupEnd, tagEnd);
-            if (end < 0)
+            // A group of every line of the chart comes in many writes: its
+            // end is looked for only in what came since the last look.
+            const qsizetype end =
+                tagEnd < 0 ? -1 : Held.indexOf(GroupEnd, std::max(tagEnd, EndSearchFrom));
+            if (end < 0) {
+                if (tagEnd >= 0)
+                    EndSearchFrom = std::max(tagEnd, Held.size() - GroupEnd.size() + 1);
                 break;
+            }
+            EndSearchFrom = 0;
             const QByteArrayView body = QByteArrayView(Held).sliced(tagEnd + 1, end - tagEnd - 1);
             if (!body.trimmed().isEmpty()) {
                 QByteArray tag = WithoutFont(QByteArrayView(Held).sliced(from, tagEnd + 1 - from));
@@ -225,12 +232,16 @@ private:
             from = Held.size();
         }
         Held.remove(0, from);
+        EndSearchFrom = std::max<qsizetype>(0, EndSearchFrom - from);
     }
 
     QIODevice& Target;
     QByteArray Held;
     bool PastOuterGroup = false;
     bool Stopped = false;
+    // Where in Held the end of the group begun at its start is still to be
+    // looked for.
+    qsizetype EndSearchFrom = 0;
     // The start tag of the group written last and not yet closed, and the
     // transform of the group around it.
     QByteArray OpenTag;
