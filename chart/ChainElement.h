@@ -25,6 +25,10 @@ public:
     // it (a loop's head and tail stand outside their body). Always 0 unless
     // the chain shows the explained look.
     int Depth = 0;
+    // What the element does to the depth of those after it: a loop's head
+    // opens one (1), its tail closes one (-1), others none. Kept here so
+    // that walking the depths of a long chain reads the elements only.
+    int LoopStep = 0;
 
 protected:
     explicit TChainElement(TChainElementKind kind) : KindValue(kind) {}

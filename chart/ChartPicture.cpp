@@ -54,10 +54,205 @@ std::vector<std::pair<int32_t, int32_t>> ObjectRows(const TCustomFlowChart& char
     return rows;
 }
 
-void PaintArea(const TCustomFlowChart& chart, QPainter& painter, const TFcRect& area) {
+// The SVG generator writes every painter state it is handed as a group of
+// its own that states everything again: fill, stroke, transform and font.
+// A restore of the painter hands it several states at once (one without
+// the clip, each clip again, then the state itself), and a filled rectangle
+// in a colour of its own sets the brush and puts it back, so most of a
+// chart's groups held nothing and the rest one rectangle each, and the file
+// was many times the PDF's size. This device writes the groups on to the
+// file as they come, but drops the empty ones and lets a group run on where
+// the next one states the same. Groups are never nested, and each states
+// everything, so the picture stays the same. The font is left out of the
+// groups: only text uses it, and each text element states its own. Nor are
+// values written that are what the element has anyway (an opacity of 1, no
+// vector effect, the normal weight and style), where its group does not
+// state another. And groups in a row that share a transform stand in one
+// group that states it once.
+class TSvgGroupFilter : public QIODevice {
+public:
+    explicit TSvgGroupFilter(QIODevice& target) : Target(target) { open(QIODevice::WriteOnly); }
+    // Writes what is still held; call once the generator has ended.
+    void Finish() {
+        Pass(true);
+        CloseTransform();
+        Target.write(Held);
+        Held.clear();
+    }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 length) override {
+        Held.append(data, length);
+        Pass(false);
+        return length;
+    }
+
+private:
+    static constexpr QByteArrayView GroupStart{"<g "};
+    static constexpr QByteArrayView GroupEnd{"</g>\n"};
+    static constexpr QByteArrayView FontStart{"\nfont-family=\""};
+
+    // The start tag without its font line, when the line holds only the
+    // font the generator writes (family, size, weight, style).
+    static QByteArray WithoutFont(QByteArrayView tag) {
+        const qsizetype font = tag.indexOf(FontStart);
+        if (font < 0)
+            return tag.toByteArray();
+        const qsizetype lineEnd = tag.indexOf('\n', font + 1);
+        const qsizetype style = tag.indexOf("font-style=\"", font);
+        if (lineEnd < 0 || style < 0 || style > lineEnd)
+            return tag.toByteArray();
+        const qsizetype styleEnd = tag.indexOf('"', style + 12);
+        if (styleEnd < 0 || tag.sliced(styleEnd + 1, lineEnd - styleEnd - 1).trimmed().size() > 0)
+            return tag.toByteArray();
+        return tag.first(font).toByteArray().append(tag.sliced(lineEnd));
+    }
+
+    // Attributes at the value an element has when neither it nor a group
+    // around it states one.
+    static constexpr QByteArrayView GroupDefaults[] = {" fill-opacity=\"1\"",
+                                                       " stroke-opacity=\"1\""};
+    static constexpr QByteArrayView ElementDefaults[] = {
+        " fill-opacity=\"1\"", " stroke-opacity=\"1\"", " vector-effect=\"none\"",
+        " font-weight=\"400\"", " font-style=\"normal\""};
+
+    static void Remove(QByteArray& text, QByteArrayView what) {
+        if (text.contains(what))
+            text.replace(what, QByteArrayView());
+    }
+
+    // A group that states no opacity and no font lets its elements leave
+    // out the defaults; quotes never stand in a text's content, so only
+    // attributes match.
+    static bool StatesNoDefault(QByteArrayView tag) {
+        return !tag.contains("opacity=") && !tag.contains("font-") &&
+               !tag.contains("vector-effect=");
+    }
+
+    // Takes the transform out of a group's start tag: its value, empty for
+    // none.
+    static QByteArray TakeTransform(QByteArray& tag) {
+        static constexpr QByteArrayView Start{" transform=\""};
+        const qsizetype at = tag.indexOf(Start);
+        const qsizetype end = at < 0 ? -1 : tag.indexOf('"', at + Start.size());
+        if (end < 0)
+            return {};
+        QByteArray value = tag.sliced(at + Start.size(), end - at - Start.size());
+        tag.remove(at, end + 1 - at);
+        return value;
+    }
+
+    void CloseGroup() {
+        if (!OpenTag.isEmpty())
+            Target.write(GroupEnd.data(), GroupEnd.size());
+        OpenTag.clear();
+    }
+
+    void CloseTransform() {
+        CloseGroup();
+        if (!OpenTransform.isEmpty())
+            Target.write(GroupEnd.data(), GroupEnd.size());
+        OpenTransform.clear();
+    }
+
+    void Pass(bool atEnd) {
+        qsizetype from = 0;
+        if (!PastOuterGroup) {
+            // Everything up to the document's own group, which holds the rest.
+            const qsizetype outer = Held.indexOf(GroupStart);
+            const qsizetype close = outer < 0 ? -1 : Held.indexOf('>', outer);
+            if (close < 0) {
+                if (atEnd) {
+                    Target.write(Held);
+                    Held.clear();
+                }
+                return;
+            }
+            Target.write(Held.constData(), close + 1);
+            Target.write("\n");
+            from = close + 1;
+            PastOuterGroup = true;
+        }
+        for (;;) {
+            // Blank lines between groups: the next group decides.
+            while (from < Held.size() && Held[from] == '\n')
+                ++from;
+            if (!QByteArrayView(Held).sliced(from).startsWith(GroupStart)) {
+                if (Held.size() - from >= GroupStart.size() || atEnd)
+                    Stopped = true;
+                break;
+            }
+            const qsizetype tagEnd = Held.indexOf('>', from);
+            // A group of every line of the chart comes in many writes: its
+            // end is looked for only in what came since the last look.
+            const qsizetype end =
+                tagEnd < 0 ? -1 : Held.indexOf(GroupEnd, std::max(tagEnd, EndSearchFrom));
+            if (end < 0) {
+                if (tagEnd >= 0)
+                    EndSearchFrom = std::max(tagEnd, Held.size() - GroupEnd.size() + 1);
+                break;
+            }
+            EndSearchFrom = 0;
+            const QByteArrayView body = QByteArrayView(Held).sliced(tagEnd + 1, end - tagEnd - 1);
+            if (!body.trimmed().isEmpty()) {
+                QByteArray tag = WithoutFont(QByteArrayView(Held).sliced(from, tagEnd + 1 - from));
+                for (const QByteArrayView attribute : GroupDefaults)
+                    Remove(tag, attribute);
+                const QByteArray transform = TakeTransform(tag);
+                if (transform != OpenTransform) {
+                    CloseTransform();
+                    if (!transform.isEmpty()) {
+                        Target.write("<g transform=\"");
+                        Target.write(transform);
+                        Target.write("\">\n");
+                    }
+                    OpenTransform = transform;
+                }
+                if (tag != OpenTag) {
+                    CloseGroup();
+                    Target.write(tag);
+                    OpenTag = tag;
+                }
+                if (StatesNoDefault(tag)) {
+                    QByteArray plain = body.toByteArray();
+                    for (const QByteArrayView attribute : ElementDefaults)
+                        Remove(plain, attribute);
+                    Target.write(plain);
+                } else {
+                    Target.write(body.data(), body.size());
+                }
+            }
+            from = end + GroupEnd.size();
+        }
+        if (Stopped) {
+            // Past the last group: the document's end as it is.
+            CloseTransform();
+            Target.write(Held.constData() + from, Held.size() - from);
+            from = Held.size();
+        }
+        Held.remove(0, from);
+        EndSearchFrom = std::max<qsizetype>(0, EndSearchFrom - from);
+    }
+
+    QIODevice& Target;
+    QByteArray Held;
+    bool PastOuterGroup = false;
+    bool Stopped = false;
+    // Where in Held the end of the group begun at its start is still to be
+    // looked for.
+    qsizetype EndSearchFrom = 0;
+    // The start tag of the group written last and not yet closed, and the
+    // transform of the group around it.
+    QByteArray OpenTag;
+    QByteArray OpenTransform;
+};
+
+void PaintArea(const TCustomFlowChart& chart, QPainter& painter, const TFcRect& area,
+               const TCustomFlowChart::TPaintIndex* index = nullptr) {
     painter.save();
     painter.translate(-area.Left, -area.Top);
-    chart.PaintContent(painter, area, TCustomFlowChart::TPaintFor::Picture);
+    chart.PaintContent(painter, area, TCustomFlowChart::TPaintFor::Picture, index);
     painter.restore();
 }
 
@@ -112,11 +307,16 @@ QByteArray ChartPng(TCustomFlowChart& chart, double scale) {
 
 QByteArray ChartSvg(TCustomFlowChart& chart, const QString& title) {
     const TFcRect area = ChartPictureArea(chart);
+    const qsizetype items = qsizetype(chart.ObjectCount()) + chart.ConnectionCount();
+    if (items > MaxChartSvgItems)
+        throw std::runtime_error(
+            u"流程图太大（%1 个图形），不能做成 SVG 图片；请导出为 PDF"_s.arg(items).toStdString());
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
+    TSvgGroupFilter filter(buffer);
     QSvgGenerator generator;
-    generator.setOutputDevice(&buffer);
+    generator.setOutputDevice(&filter);
     generator.setSize(QSize(area.Width(), area.Height()));
     generator.setViewBox(QRect(0, 0, area.Width(), area.Height()));
     generator.setResolution(96);
@@ -125,6 +325,7 @@ QByteArray ChartSvg(TCustomFlowChart& chart, const QString& title) {
     QPainter painter(&generator);
     PaintArea(chart, painter, area);
     painter.end();
+    filter.Finish();
     return bytes;
 }
 
@@ -252,6 +453,8 @@ int PaintChartPages(TCustomFlowChart& chart, QPainter& painter, QPagedPaintDevic
         painter.restore();
     };
 
+    // Each piece paints only what lies in its rows.
+    const TCustomFlowChart::TPaintIndex index = chart.MakePaintIndex();
     for (int page = 0; page < pageCount; ++page) {
         if (page > 0)
             device.newPage();
@@ -267,7 +470,7 @@ int PaintChartPages(TCustomFlowChart& chart, QPainter& painter, QPagedPaintDevic
             painter.translate(column * (columnWidth + ColumnGap), HeaderHeight);
             painter.scale(fit, fit);
             painter.setClipRect(QRectF(0, 0, area.Width(), bottom - top));
-            PaintArea(chart, painter, {area.Left, top, area.Right, bottom});
+            PaintArea(chart, painter, {area.Left, top, area.Right, bottom}, &index);
             painter.restore();
         }
         if (beside) {

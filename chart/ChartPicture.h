@@ -48,6 +48,13 @@ TFcRect SelectionPictureArea(TCustomFlowChart& chart);
 // to make.
 QImage ChartImage(const TCustomFlowChart& chart, const TFcRect& area, double scale);
 QByteArray ChartPng(TCustomFlowChart& chart, double scale);
+// An SVG holds every object and line as text, a few hundred bytes each (a
+// block's robot picture more): beyond this many items (objects and lines)
+// it would be past what a browser or a drawing program opens (about 50 MB),
+// and the toolkit's generator itself runs out of memory further on.
+inline constexpr int MaxChartSvgItems = 200000;
+// Throws std::runtime_error (the message in UTF-8) for a chart of more than
+// MaxChartSvgItems items; nothing is made then.
 QByteArray ChartSvg(TCustomFlowChart& chart, const QString& title);
 QByteArray ChartPdf(TCustomFlowChart& chart, const TChartPageOptions& options);
 

@@ -676,22 +676,50 @@ void TCustomFlowChart::paintEvent(QPaintEvent* event) {
     PaintContent(painter, {topLeft.X, topLeft.Y, bottomRight.X + 1, bottomRight.Y + 1});
 }
 
-void TCustomFlowChart::PaintContent(QPainter& painter, const TFcRect& area,
-                                    TPaintFor purpose) const {
+TCustomFlowChart::TPaintIndex TCustomFlowChart::MakePaintIndex() const {
+    return {ObjectStore.RowIndex(Bands), ConnectionStore.RowIndex(Bands)};
+}
+
+namespace {
+
+// Calls paint with every entry that may meet the area, in creation order:
+// those the index finds, or every entry without one.
+template <typename TEntries, typename TPaint>
+void ForEntriesIn(const TEntries& entries, const TFcRowIndex* index, const TFcRect& area,
+                  std::vector<std::size_t>& found, TPaint paint) {
+    if (!index) {
+        for (const auto& e : entries)
+            paint(e);
+        return;
+    }
+    index->Find(area, found);
+    for (const std::size_t slot : found)
+        paint(entries[slot]);
+}
+
+} // namespace
+
+void TCustomFlowChart::PaintContent(QPainter& painter, const TFcRect& area, TPaintFor purpose,
+                                    const TPaintIndex* index) const {
     const bool screen = purpose == TPaintFor::Screen;
     painter.save();
     painter.setClipRect(FcToQRect(area), Qt::IntersectClip);
     painter.fillRect(FcToQRect(area), FcToQColor(ColorValue));
-    for (const auto& e : ObjectStore.Entries())
-        if (e.Rect.Lowered(Bands[size_t(e.Band)]).Intersects(area) && e.Item->VisibleValue)
-            PaintObject(painter, *e.Item);
+    std::vector<std::size_t> found;
+    ForEntriesIn(ObjectStore.Entries(), index ? &index->Objects : nullptr, area, found,
+                 [&](const auto& e) {
+                     if (e.Rect.Lowered(Bands[size_t(e.Band)]).Intersects(area) &&
+                         e.Item->VisibleValue)
+                         PaintObject(painter, *e.Item);
+                 });
     painter.setRenderHint(QPainter::Antialiasing, false);
     // One unit wide: a pixel at 100 %, wider at a zoom and on paper.
     painter.setPen(QPen(Qt::black, 1));
-    for (const auto& e : ConnectionStore.Entries()) {
+    ForEntriesIn(ConnectionStore.Entries(), index ? &index->Lines : nullptr, area, found,
+                 [&](const auto& e) {
         const int32_t dy = Bands[size_t(e.Band)];
         if (!e.Rect.Lowered(dy).Intersects(area))
-            continue;
+            return;
         const TFcConnection& line = *e.Item;
         if (line.StyleValue == FcLineElbow && line.First.X != line.Last.X) {
             const std::array<TFcPoint, 4> c = FcElbowPoints(line.First, line.Last);
@@ -704,7 +732,7 @@ void TCustomFlowChart::PaintContent(QPainter& painter, const TFcRect& area,
             painter.drawLine(QPoint(line.First.X, line.First.Y + dy),
                              QPoint(line.Last.X, line.Last.Y + dy));
         }
-    }
+    });
     if (!screen) {
         painter.restore();
         return;

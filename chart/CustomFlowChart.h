@@ -132,8 +132,19 @@ public:
     // A picture (export, print, clipboard) leaves out the selection, the
     // check's marks and a drop target: only the chart itself.
     enum class TPaintFor { Screen, Picture };
+    // The objects and lines by row, for painting many areas of the canvas
+    // while it does not change (a picture's pages): each area then costs
+    // what lies in it, not the whole chart. Stale after any change.
+    struct TPaintIndex {
+        TFcRowIndex Objects;
+        TFcRowIndex Lines;
+    };
+    TPaintIndex MakePaintIndex() const;
+    // With an index the canvas has not changed since, only the items in
+    // the area's rows are looked at; they paint the same either way.
     void PaintContent(QPainter& painter, const TFcRect& area,
-                      TPaintFor purpose = TPaintFor::Screen) const;
+                      TPaintFor purpose = TPaintFor::Screen,
+                      const TPaintIndex* index = nullptr) const;
     // How the object's text is set in its box (FcFitText), above the detail
     // strip if it has one.
     static TFcTextFit FitObjectText(const TFcObject& object);

@@ -10,9 +10,49 @@
 
 #include "chart/FcGeometry.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <vector>
+
+// Where the items of a store lie, by row: made once for painting many areas
+// of a canvas that does not change meanwhile (the pieces of a picture's
+// pages), so that an area costs the items in its rows and not every item.
+// Any change to the canvas leaves it stale.
+class TFcRowIndex {
+public:
+    struct TRow {
+        TFcRect Rect; // canvas coordinates
+        std::size_t Slot;
+    };
+    // rows in any order; the empty ones meet no area and are left out.
+    explicit TFcRowIndex(std::vector<TRow> rows) {
+        std::erase_if(rows, [](const TRow& row) { return row.Rect.IsEmpty(); });
+        std::sort(rows.begin(), rows.end(),
+                  [](const TRow& a, const TRow& b) { return a.Rect.Top < b.Rect.Top; });
+        Rows = std::move(rows);
+        Reach.reserve(Rows.size());
+        int32_t lowest = INT32_MIN;
+        for (const TRow& row : Rows)
+            Reach.push_back(lowest = std::max(lowest, row.Rect.Bottom));
+    }
+
+    // The slots of the items whose rectangle meets area, in slot order.
+    void Find(const TFcRect& area, std::vector<std::size_t>& found) const {
+        found.clear();
+        // Rows before the first whose reach passes the area's top all end
+        // above it, however tall an item among them is.
+        auto i = std::size_t(std::upper_bound(Reach.begin(), Reach.end(), area.Top) - Reach.begin());
+        for (; i < Rows.size() && Rows[i].Rect.Top < area.Bottom; ++i)
+            if (Rows[i].Rect.Intersects(area))
+                found.push_back(Rows[i].Slot);
+        std::sort(found.begin(), found.end());
+    }
+
+private:
+    std::vector<TRow> Rows;      // by top row
+    std::vector<int32_t> Reach;  // the lowest bottom of Rows[0..i]
+};
 
 template <typename T> class TFcItemStore {
 public:
@@ -57,6 +97,17 @@ public:
         for (const TEntry& e : Items)
             result = result.United(e.Rect.Lowered(bandOffsets[size_t(e.Band)]));
         return result;
+    }
+
+    // The items' rectangles on the canvas by row.
+    TFcRowIndex RowIndex(const std::vector<int32_t>& bandOffsets) const {
+        std::vector<TFcRowIndex::TRow> rows;
+        rows.reserve(Items.size());
+        for (std::size_t slot = 0; slot < Items.size(); ++slot)
+            if (Items[slot].Item)
+                rows.push_back(
+                    {Items[slot].Rect.Lowered(bandOffsets[std::size_t(Items[slot].Band)]), slot});
+        return TFcRowIndex(std::move(rows));
     }
 
     void Clear() {

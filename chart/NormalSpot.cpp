@@ -38,6 +38,7 @@ TNormalSpot::~TNormalSpot() {
 }
 
 void TNormalSpot::CenterMarker() {
-    Marker->SetLeft(Cell->Left() + MarkerLeft);
-    Marker->SetTop(Cell->Top() + MarkerTop);
+    // One move, so that the marker's lines follow it once.
+    Marker->SetBounds(Cell->Left() + MarkerLeft, Cell->Top() + MarkerTop, Marker->Width(),
+                      Marker->Height());
 }

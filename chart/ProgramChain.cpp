@@ -342,8 +342,7 @@ void TProgramChain::SetExplained(bool on) {
 
 int TProgramChain::OpenLoopsAfter(std::size_t chainIndex) const {
     const TChainElement* e = Chain[chainIndex].get();
-    if (e->ElementKind() == TChainElementKind::Seq &&
-        static_cast<const TChainPanel*>(e)->ChartObject->TagCode == TagCodeOf(TKindId::FORBegin))
+    if (e->LoopStep > 0)
         return e->Depth + 1;
     // A tail stands at the depth after it, like a spot; start and end at 0.
     return e->Depth;
@@ -363,15 +362,13 @@ void TProgramChain::UpdateDepths(std::size_t from, std::size_t until) {
         }
         TChainElement* e = Chain[i].get();
         int depth = open;
-        if (e->ElementKind() == TChainElementKind::Seq) {
-            const int32_t tag = static_cast<const TChainPanel*>(e)->ChartObject->TagCode;
-            if (tag == TagCodeOf(TKindId::FORBegin)) {
-                ++open;
-            } else if (tag == TagCodeOf(TKindId::FOREnd)) {
-                open = std::max(0, open - 1);
-                depth = open;
-            }
-        } else if (e->ElementKind() != TChainElementKind::Spot) {
+        if (e->LoopStep > 0) {
+            ++open;
+        } else if (e->LoopStep < 0) {
+            open = std::max(0, open - 1);
+            depth = open;
+        } else if (e->ElementKind() != TChainElementKind::Spot &&
+                   e->ElementKind() != TChainElementKind::Seq) {
             depth = 0;
         }
         const bool moved = depth != e->Depth;
@@ -953,6 +950,10 @@ std::unique_ptr<TChainElement> TProgramChain::NewBlock(int kind, const QString& 
     auto block = std::make_unique<TSeqPanel>(Chart, &Chain, caption);
     block->ChartObject->SetImageIndex(int16_t(kind - 1));
     block->ChartObject->TagCode = TagBlockBase + kind;
+    if (kind == KindNumber(TKindId::FORBegin))
+        block->LoopStep = 1;
+    else if (kind == KindNumber(TKindId::FOREnd))
+        block->LoopStep = -1;
     block->ChartObject->DataText = std::move(record);
     return block;
 }

@@ -14,6 +14,34 @@ void BuildFileTree(TSimpleXML& doc, TSimpleXML& scratch, std::span<const std::st
     }
 }
 
+std::string FileTextOf(TSimpleXML& doc, TSimpleXML& scratch, std::size_t count,
+                       const std::function<const std::string&(std::size_t)>& recordText) {
+    TSimpleXMLElemClassic* root = doc.RootElem();
+    root->ClearContent();
+    root->Rename(FlowchartRootName);
+    if (count == 0)
+        return doc.WriteText();
+    // Each record element is made in a document of the file's indent and
+    // printed where the tree's would be, then made again for the next: a
+    // save costs as much per block however long the chart is, where a tree
+    // of every record allocated and freed millions of small nodes.
+    TSimpleXML recordDoc;
+    recordDoc.SetIndentString(doc.IndentString());
+    TSimpleXMLElemClassic* record = recordDoc.RootElem();
+    record->Rename(FlowchartRecordName);
+    std::string out;
+    doc.WriteProlog(out);
+    root->WriteStartTag(out, "");
+    for (std::size_t i = 0; i < count; ++i) {
+        scratch.ReadText(recordText(i));
+        record->ClearContent();
+        record->Children().AddNamed("").CopyFrom(scratch.RootElem());
+        record->WriteTo(out, doc.IndentString());
+    }
+    root->WriteEndTag(out, "");
+    return out;
+}
+
 namespace {
 
 bool IsLoadableKind(int64_t kind) {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -33,6 +34,14 @@ struct TLoadedBlock {
 // Makes doc's root the file tree of the given record texts, in order: each is
 // read into scratch and deep-copied into a record element of its own.
 void BuildFileTree(TSimpleXML& doc, TSimpleXML& scratch, std::span<const std::string> recordTexts);
+
+// The text of the file of the given record texts: the bytes BuildFileTree
+// and then doc.WriteText() give (doc's prolog and root element as they are),
+// printed record by record, so that the tree of the whole chart is never
+// made. recordText(i) is record i of count. doc is left with its root
+// element's records cleared.
+std::string FileTextOf(TSimpleXML& doc, TSimpleXML& scratch, std::size_t count,
+                       const std::function<const std::string&(std::size_t)>& recordText);
 
 // What a save writes, counted without writing it: a file of the records
 // r1..rn (n >= 1) has FileFrameSize(doc) + RecordFileSize(r1) + ... +

@@ -268,8 +268,9 @@ void TDocument::TakeSnapshot() {
 }
 
 std::string TDocument::FileText() {
-    BuildFileTree(SimpleXML2);
-    return SimpleXML2.WriteText();
+    const std::vector<TProgramBlock>& blocks = Model.AllBlocks();
+    return FileTextOf(SimpleXML2, SimpleXML1, blocks.size(),
+                      [&blocks](std::size_t i) -> const std::string& { return blocks[i].Record; });
 }
 
 void TDocument::RestoreRecovered(const QString& recoveryPath, const QString& originalName) {
@@ -323,7 +324,10 @@ QString TDocument::LoadDocument(const QString& path) {
         damage = ChartDamageText(FileDamageOf(SimpleXML2, skipped));
         // The program prints its files in its own form, which may take more
         // room than the file did: a chart that could not be saved so that it
-        // opens again is not opened.
+        // opens again is not opened. Counting the frame also lets go of the
+        // records' tree: the file document keeps only what a save prints
+        // again (its prolog and root element), and a tree of every record
+        // held on would be freed, piece by piece, by the next Open.
         const std::size_t frame = FileFrameSize(SimpleXML2);
         std::size_t total = frame;
         sizes.reserve(loaded.size());

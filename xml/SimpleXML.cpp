@@ -640,13 +640,28 @@ void TSimpleXMLElemClassic::WriteTo(std::string& out, const std::string& indent)
     const std::string childIndent = indent + (doc ? doc->IndentString() : std::string("  "));
     for (int i = 0; i < ChildList->Count(); ++i)
         ChildList->At(i)->WriteTo(out, childIndent);
-    if (!Name.empty()) {
-        out += indent;
-        out += "</";
-        out += fullName;
-        out += '>';
-        out += LineEnd;
-    }
+    WriteEndTag(out, indent);
+}
+
+void TSimpleXMLElemClassic::WriteStartTag(std::string& out, const std::string& indent) const {
+    if (Name.empty())
+        return;
+    out += indent;
+    out += '<';
+    out += FullName();
+    AppendAttributes(out, AttributesIfAny());
+    out += '>';
+    out += LineEnd;
+}
+
+void TSimpleXMLElemClassic::WriteEndTag(std::string& out, const std::string& indent) const {
+    if (Name.empty())
+        return;
+    out += indent;
+    out += "</";
+    out += FullName();
+    out += '>';
+    out += LineEnd;
 }
 
 // ---------------------------------------------------------------------------
@@ -957,13 +972,17 @@ void TSimpleXML::ReadFile(const std::string& path) {
 }
 
 std::string TSimpleXML::WriteText() {
-    if (!Prolog.Header())
-        Prolog.Append(std::make_unique<TSimpleXMLElemHeader>());
     std::string out;
-    for (int i = 0; i < Prolog.Count(); ++i)
-        Prolog.At(i)->WriteTo(out, "");
+    WriteProlog(out);
     Root->WriteTo(out, "");
     return out;
+}
+
+void TSimpleXML::WriteProlog(std::string& out) {
+    if (!Prolog.Header())
+        Prolog.Append(std::make_unique<TSimpleXMLElemHeader>());
+    for (int i = 0; i < Prolog.Count(); ++i)
+        Prolog.At(i)->WriteTo(out, "");
 }
 
 void TSimpleXML::WriteFile(const std::string& path) {

@@ -159,6 +159,11 @@ public:
     std::unique_ptr<TSimpleXMLElem> CreateSameKind(TSimpleXMLElem* parent) const override;
     void ReadFrom(TSimpleXMLReader& reader) override;
     void WriteTo(std::string& out, const std::string& indent) const override;
+    // The lines WriteTo prints before and after the children of an element
+    // that has children (nothing for an element without a name), for a
+    // writer that prints the children itself.
+    void WriteStartTag(std::string& out, const std::string& indent) const;
+    void WriteEndTag(std::string& out, const std::string& indent) const;
 };
 
 class TSimpleXMLElemText : public TSimpleXMLElem {
@@ -259,6 +264,9 @@ public:
     bool HadRootElement() const { return RootElementRead; }
     void ReadFile(const std::string& path);
     std::string WriteText();
+    // What WriteText prints before the root element (the header, added
+    // when missing, as WriteText adds it).
+    void WriteProlog(std::string& out);
     void WriteFile(const std::string& path);
 
 private:

@@ -1,5 +1,6 @@
-// The chart as a picture and at a zoom, on long programs: a 10,000-block
-// chart written as PDF pages, and the visible canvas repainted at 400 %.
+// The chart as a picture and at a zoom, on long programs: charts of 10,000
+// to 40,000 blocks written as PDF pages and as SVG (the counter MB is the
+// file's size), and the visible canvas repainted at 400 %.
 
 #include "app/ChartExport.h"
 #include "blocks/BlockCatalogue.h"
@@ -34,6 +35,15 @@ void BM_ExportPdf(benchmark::State& state) {
     }
 }
 
+void BM_ExportSvg(benchmark::State& state) {
+    TOffscreenChart picture(Blocks(int(state.range(0))));
+    for (auto _ : state) {
+        const QByteArray svg = ChartSvg(picture.Chart, QStringLiteral("bench.rer"));
+        benchmark::DoNotOptimize(svg.constData());
+        state.counters["MB"] = double(svg.size()) / 1e6;
+    }
+}
+
 void BM_RepaintAtZoom(benchmark::State& state) {
     TOffscreenChart picture(Blocks(10000));
     // The chart pane of the window at its usual size.
@@ -52,8 +62,17 @@ void BM_RepaintAtZoom(benchmark::State& state) {
 
 BENCHMARK(BM_ExportPdf)
     ->Arg(10000)
+    ->Arg(20000)
+    ->Arg(40000)
     ->Iterations(1)
     ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportSvg)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Iterations(1)
+    ->Repetitions(3)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RepaintAtZoom)

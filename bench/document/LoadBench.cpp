@@ -1,7 +1,8 @@
 // Loading a flowchart file of n blocks of every kind, with the chain rebuilt
 // and laid out, as the Open command does; in the plain look (second
 // argument 0) and the explained one (1), where every block reads its record
-// for the parameters it shows.
+// for the parameters it shows. And the text a save or an autosave writes of
+// such a chart.
 
 #include "blocks/BlockCatalogue.h"
 #include "chart/FlowChart.h"
@@ -59,8 +60,37 @@ void BM_LoadDocument(benchmark::State& state) {
     state.counters["blocks"] = double(chain.BlockObjects().size());
 }
 BENCHMARK(BM_LoadDocument)
-    ->ArgsProduct({{10000, 20000}, {0, 1}})
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0);
+    ->ArgsProduct({{10000, 20000, 40000}, {0, 1}})
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+
+// The chart's file text from the model, as Save and the autosave make it.
+void BM_FileText(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = WriteChart(dir.path(), int(state.range(0)));
+    TFlowChart chart;
+    chart.resize(282, 400);
+    TSimpleXML scratch;
+    TProgramChain chain(&chart, &scratch);
+    chain.BuildInitialChain();
+    TDocument document(chain, scratch, nullptr, nullptr);
+    document.LoadDocument(path);
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string text = document.FileText();
+        bytes = text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.counters["MB"] = double(bytes) / 1e6;
+}
+BENCHMARK(BM_FileText)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Arg(40000)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -301,7 +301,11 @@ BENCHMARK(BM_InsertBlock)->Apply(Sizes);
 BENCHMARK(BM_UndoInsertBlock)->Apply(Sizes);
 BENCHMARK(BM_RedoInsertBlock)->Apply(Sizes);
 BENCHMARK(BM_MoveRange)->Apply(Sizes);
-BENCHMARK(BM_InsertLoopHead)->Apply(Sizes);
+BENCHMARK(BM_InsertLoopHead)
+    ->ArgsProduct({{10000, 20000, 40000}, {0, 1}})
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PasteBlocks)->Apply(Sizes);
 BENCHMARK(BM_EditRecord)->Apply(Sizes);
 BENCHMARK(BM_UndoStackOfEdits)->Args({10000, 10000})->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -8,17 +8,22 @@
 #include "document/TDocument.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QFileInfo>
 #include <QWheelEvent>
 #include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QSvgGenerator>
+#include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
@@ -248,6 +253,113 @@ TEST(ChartPicture, WriteChartPictureTakesThePngSvgOrPdfExtensionOnly) {
     EXPECT_FALSE(QFileInfo::exists(bad));
     WriteChartPicture(picture.Chart, dir.filePath(u"chart.SVG"_s), 1, {});
     EXPECT_TRUE(QFileInfo(dir.filePath(u"chart.SVG"_s)).size() > 0);
+}
+
+// The kinds of the toolbar's first palette group in turn, the robot's
+// picture on every sixth, in the explained look as the window shows them.
+TBlocks MixedChain(int count) {
+    TSimpleXML scratch;
+    TBlocks blocks;
+    for (int i = 0; i < count; ++i) {
+        const TKindId id = TKindId(1 + i % 6);
+        blocks.emplace_back(KindNumber(id), BuildRecord(scratch, id, TRecordValues(id)));
+    }
+    return blocks;
+}
+
+// The SVG as the toolkit's generator writes the canvas's painting, group for
+// painter state.
+QByteArray GeneratorSvg(TCustomFlowChart& chart) {
+    const TFcRect area = ChartPictureArea(chart);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QSvgGenerator generator;
+    generator.setOutputDevice(&buffer);
+    generator.setSize(QSize(area.Width(), area.Height()));
+    generator.setViewBox(QRect(0, 0, area.Width(), area.Height()));
+    generator.setResolution(96);
+    QPainter painter(&generator);
+    painter.translate(-area.Left, -area.Top);
+    chart.PaintContent(painter, area, TCustomFlowChart::TPaintFor::Picture);
+    painter.end();
+    return bytes;
+}
+
+QImage RenderedSvg(const QByteArray& svg, QSize size) {
+    QSvgRenderer renderer(svg);
+    EXPECT_TRUE(renderer.isValid());
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    renderer.render(&painter);
+    return image;
+}
+
+// The generator wrote a group for every painter state, most of them empty,
+// and restated the font and transform in every one: the SVG of a long chain
+// was 30 times its PDF. Left out and shared, the groups paint the same.
+TEST(ChartPicture, SvgIsAtMostTenTimesThePdfAndPaintsAsTheGeneratorsOwn) {
+    TOffscreenChart picture(MixedChain(300));
+    const QByteArray svg = ChartSvg(picture.Chart, u"chain.rer"_s);
+    const QByteArray pdf = ChartPdf(picture.Chart, {u"chain.rer"_s, {}});
+    EXPECT_LE(svg.size(), 10 * pdf.size()) << svg.size() << " against " << pdf.size();
+    const TFcRect area = ChartPictureArea(picture.Chart);
+    const QSize size(area.Width(), area.Height());
+    EXPECT_TRUE(RenderedSvg(svg, size) == RenderedSvg(GeneratorSvg(picture.Chart), size));
+    // Every group the generator opens is closed, around every element.
+    QXmlStreamReader xml(svg);
+    while (!xml.atEnd())
+        xml.readNext();
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    for (const QString& path : {QStringLiteral(DD_SOURCE_DIR "/tests/cli/data/every_kind.rer"),
+                                QStringLiteral(DD_SOURCE_DIR "/docs/examples/square.rer")}) {
+        TOffscreenChart chart(ChartBlocks(path));
+        const TFcRect r = ChartPictureArea(chart.Chart);
+        EXPECT_TRUE(RenderedSvg(ChartSvg(chart.Chart, u"t"_s), QSize(r.Width(), r.Height())) ==
+                    RenderedSvg(GeneratorSvg(chart.Chart), QSize(r.Width(), r.Height())))
+            << path.toStdString();
+    }
+}
+
+// An SVG of a hundred thousand blocks grew past 3.9 GB in the toolkit's
+// generator and ended the program. Past the limit it is refused as a too
+// large PNG is, in the window and on the command line, and nothing is
+// written.
+TEST(ChartPicture, AnSvgOfTooManyItemsIsRefusedAndNothingIsWritten) {
+    QTemporaryDir dir;
+    TFlowChart chart;
+    chart.BeginUpdate();
+    for (int i = 0; i <= MaxChartSvgItems; ++i)
+        chart.AddObject(0, i * 4, 10, 3, 1);
+    chart.EndUpdate();
+    const QString path = dir.filePath(u"big.svg"_s);
+    try {
+        WriteChartPicture(chart, path, 1, {});
+        ADD_FAILURE() << "a chart of " << chart.ObjectCount() << " objects made an SVG";
+    } catch (const std::runtime_error& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(u"流程图太大"_s)) << e.what();
+    }
+    EXPECT_FALSE(QFileInfo::exists(path));
+
+    // Seven items a block in the explained look: a block and the four
+    // objects of the spot after it, and the spot's two lines.
+    TSimpleXML scratch, doc;
+    const std::string record = BuildDefaultRecord(scratch, TKindId::YanShi);
+    const std::size_t blocks = MaxChartSvgItems / 7 + 1;
+    const std::string text = FileTextOf(doc, scratch, blocks,
+                                        [&](std::size_t) -> const std::string& { return record; });
+    const QString rer = dir.filePath(u"big.rer"_s);
+    QFile file(rer);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text.data(), qint64(text.size()));
+    file.close();
+    QProcess run;
+    run.start(QStringLiteral(DD_PROGRAM), {u"export-chart"_s, rer, path});
+    ASSERT_TRUE(run.waitForFinished(120000));
+    EXPECT_NE(run.exitCode(), 0);
+    EXPECT_TRUE(QString::fromUtf8(run.readAllStandardError()).contains(u"流程图太大"_s));
+    EXPECT_FALSE(QFileInfo::exists(path));
 }
 
 struct TZoomWindow {

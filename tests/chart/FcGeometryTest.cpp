@@ -1,6 +1,9 @@
 #include "chart/FcGeometry.h"
+#include "chart/FcItemStore.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace {
 
@@ -132,6 +135,36 @@ TEST(FcGeometry, ScrollIntoView) {
     // Taller than the client area: the inner rectangle decides, and its top wins.
     EXPECT_EQ(FcScrollIntoView({0, 50, 10, 500}, {1, 51, 8, 498}, 280, 400, offset),
               (TFcPoint{0, 151}));
+}
+
+// The pages of a picture find their objects by row: exactly the ones a
+// look at every object finds, in creation order, with tall objects, empty
+// ones and areas above, across and below everything.
+TEST(FcRowIndex, FindsWhatAFullScanFindsInCreationOrder) {
+    std::mt19937 random(7);
+    const auto draw = [&](int from, int to) {
+        return std::uniform_int_distribution<int32_t>(from, to)(random);
+    };
+    std::vector<TFcRowIndex::TRow> rows;
+    for (std::size_t slot = 0; slot < 2000; ++slot) {
+        const int32_t top = draw(-100, 20000), left = draw(0, 300);
+        // One in fifty reaches far down; one in twenty is empty.
+        const int32_t height = slot % 20 == 0 ? 0 : (slot % 50 == 1 ? draw(1000, 8000) : draw(1, 60));
+        rows.push_back({{left, top, left + draw(0, 90), top + height}, slot});
+    }
+    const TFcRowIndex index(rows);
+    std::vector<std::size_t> found;
+    for (int k = 0; k < 500; ++k) {
+        const int32_t top = draw(-500, 21000);
+        const TFcRect area{draw(-50, 200), top, draw(200, 400), top + draw(0, 1500)};
+        std::vector<std::size_t> want;
+        for (const TFcRowIndex::TRow& row : rows)
+            if (row.Rect.Intersects(area))
+                want.push_back(row.Slot);
+        index.Find(area, found);
+        ASSERT_EQ(found, want) << "area " << area.Left << "," << area.Top << " to " << area.Right
+                               << "," << area.Bottom;
+    }
 }
 
 } // namespace

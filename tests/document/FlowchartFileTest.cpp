@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <span>
 #include <sstream>
 
 namespace {
@@ -48,6 +49,44 @@ TEST(FlowchartFile, EmptyChartIsHeaderAndEmptyRoot) {
     BuildFileTree(doc, scratch, {});
     EXPECT_EQ(doc.WriteText(),
               "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<VAZIREZA/>\r\n");
+}
+
+// The text a save writes record by record is the text of the whole tree,
+// whatever the file document kept from the file it read (its prolog, a
+// prefix on its root) and whatever a record holds (prefixes, comments, text,
+// CDATA, no element at all).
+TEST(FlowchartFile, FileTextIsTheTreesTextForEveryPrologAndRecord) {
+    TSimpleXML scratch;
+    const std::vector<std::string> records = {
+        BuildDefaultRecord(scratch, 1),
+        Record(scratch, 11, {{"label", EncodeEntities("\xBF\xAA\xCA\xBC")}}),
+        "<x:CtrlNode a:type=\"5\"><!-- note --><wait>100</wait><![CDATA[a<b]]></x:CtrlNode>",
+        "<CtrlNode type=\"14\">\r\n  loose text\r\n</CtrlNode>",
+        "<CtrlNode type=\"2\"/>",
+        "",
+        "<?xml version=\"1.0\"?><!-- only a prolog -->",
+    };
+    const std::vector<std::string> prologs = {
+        "",
+        "<?xml version=\"1.0\" encoding=\"gbk\"?><!-- saved --><VAZIREZA a=\"1\"><record/></VAZIREZA>",
+        "<!DOCTYPE chart><p:Other>text</p:Other>",
+    };
+    for (const std::string& prolog : prologs) {
+        for (std::size_t count = 0; count <= records.size(); ++count) {
+            const std::span<const std::string> some(records.data(), count);
+            TSimpleXML tree, streamed;
+            tree.ReadText(prolog);
+            streamed.ReadText(prolog);
+            BuildFileTree(tree, scratch, some);
+            const std::string text = FileTextOf(
+                streamed, scratch, count, [&](std::size_t i) -> const std::string& { return some[i]; });
+            EXPECT_EQ(text, tree.WriteText()) << prolog << ", " << count << " records";
+            // Saved again from what it keeps, the document writes the same.
+            EXPECT_EQ(FileTextOf(streamed, scratch, count,
+                                 [&](std::size_t i) -> const std::string& { return some[i]; }),
+                      text);
+        }
+    }
 }
 
 TEST(FlowchartFile, SaveLoadSaveIsByteIdentical) {
