@@ -3,9 +3,13 @@
 #include "ui_frmZhuanXiang.h"
 
 #include "blocks/controls/RadioGroup.h"
+#include "blocks/controls/TimedModes.h"
 #include "blocks/controls/ValidateEdit.h"
 
+#include <QLabel>
 #include <QScrollBar>
+
+using namespace Qt::StringLiterals;
 
 TFormZhuanXiang::TFormZhuanXiang(QWidget* parent)
     : TBlockDialog(parent), ui(new Ui::TFormZhuanXiang) {
@@ -15,6 +19,9 @@ TFormZhuanXiang::TFormZhuanXiang(QWidget* parent)
     connect(ui->ScrollBar1, &QScrollBar::valueChanged, this, &TFormZhuanXiang::ScrollBar1Change);
     connect(ui->ValidateEdit1, &TValidateEdit::ValueChanged, this,
             &TFormZhuanXiang::ValidateEdit1ValueChanged);
+    ui->Label3->setFont(DialogFont(13));
+    FollowTimedModes(ui->RadioGroup1, {ui->Label2, ui->ValidateEdit1, ui->ScrollBar1}, ui->Label3,
+                     {u"一直左转，直到别的模块让它停下"_s, u"一直右转，直到别的模块让它停下"_s, u"左转“时间长度”个时间单位后停下"_s, u"右转“时间长度”个时间单位后停下"_s});
 }
 
 TFormZhuanXiang::~TFormZhuanXiang() = default;
@@ -42,4 +49,5 @@ void TFormZhuanXiang::ValidateEdit1ValueChanged() {
 void TFormZhuanXiang::showEvent(QShowEvent* event) {
     TBlockDialog::showEvent(event);
     Pair1->ShowBar();
+    FocusTimedModes(ui->RadioGroup1, ui->ValidateEdit1);
 }

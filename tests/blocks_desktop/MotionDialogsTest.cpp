@@ -8,6 +8,7 @@
 #include "blocks/dialogs/frmZhiXing.h"
 #include "blocks/dialogs/frmZhuanXiang.h"
 
+#include <QLabel>
 #include <QScreen>
 #include <QScrollBar>
 
@@ -36,6 +37,41 @@ TEST(MotionDialogs, FrameButtonsAndLayout) {
         EXPECT_LE((dialog->frameGeometry().center() - centre).manhattanLength(), 2);
         dialog->hide();
         ExpectFrameResults(*dialog, true);
+    }
+}
+
+// 前进 and 左转 keep running whatever the time says: the time is greyed out
+// (the record keeps it) and the note says what each mode does.
+TEST(MotionDialogs, TheTimeIsOnlyOfferedForTheModesThatUseIt) {
+    TFormZhiXing zhiXing;
+    TFormZhuanXiang zhuanXiang;
+    const struct {
+        TBlockDialog* dialog;
+        TRadioGroup* modes;
+        QWidget* time;
+        QWidget* bar;
+        QString keepsRunning;
+        QString timed;
+    } cases[]{{&zhiXing, zhiXing.RadioGroup1(), zhiXing.ValidateEdit1(), zhiXing.ScrollBar1(),
+               u"一直前进，直到别的模块让它停下"_s, u"后退“时间长度”个时间单位后停下"_s},
+              {&zhuanXiang, zhuanXiang.RadioGroup1(), zhuanXiang.ValidateEdit1(),
+               zhuanXiang.ScrollBar1(), u"一直左转，直到别的模块让它停下"_s,
+               u"右转“时间长度”个时间单位后停下"_s}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dialog->windowTitle().toStdString());
+        auto* note = c.dialog->findChild<QLabel*>(u"Label3"_s);
+        ASSERT_NE(note, nullptr);
+        c.modes->SetItemIndex(0);
+        EXPECT_FALSE(c.time->isEnabled());
+        EXPECT_FALSE(c.bar->isEnabled());
+        EXPECT_EQ(note->text(), c.keepsRunning);
+        c.modes->SetItemIndex(3);
+        EXPECT_TRUE(c.time->isEnabled());
+        EXPECT_TRUE(c.bar->isEnabled());
+        EXPECT_EQ(note->text(), c.timed);
+        c.dialog->show();
+        ExpectNothingClipped(*c.dialog);
+        c.dialog->hide();
     }
 }
 
@@ -133,9 +169,12 @@ void ExpectPairInStep(TBlockDialog& dialog, QScrollBar* bar, TValidateEdit* edit
 }
 
 TEST(MotionDialogs, ScrollBarsAndEditsStayInStep) {
+    // In a mode that runs for the time, where the time can be typed.
     TFormZhiXing zhiXing;
+    zhiXing.RadioGroup1()->SetItemIndex(2);
     ExpectPairInStep(zhiXing, zhiXing.ScrollBar1(), zhiXing.ValidateEdit1());
     TFormZhuanXiang zhuanXiang;
+    zhuanXiang.RadioGroup1()->SetItemIndex(2);
     ExpectPairInStep(zhuanXiang, zhuanXiang.ScrollBar1(), zhuanXiang.ValidateEdit1());
     TFormYanShi yanShi;
     ExpectPairInStep(yanShi, yanShi.ScrollBar1(), yanShi.ValidateEdit1());
