@@ -1065,8 +1065,11 @@ void TForm1::SimulateClick() {
                     SimulationErrorBlock.reset();
                 }));
     }
+    // A window already open runs the chart as it is now, too.
     if (!FormSimulate->isVisible())
         FormSimulate->Reload();
+    else
+        FormSimulate->FollowListing();
     FormSimulate->show();
     FormSimulate->raise();
     FormSimulate->activateWindow();

@@ -276,6 +276,7 @@ void TFormSimulate::ReadInputs() {
 
 bool TFormSimulate::LoadListing(const QString& listing) {
     StopRunning();
+    LoadedListing = listing;
     qsizetype bad = -1;
     const std::optional<std::string> bytes = GbkEncode(listing, &bad);
     std::vector<TSimLine> lines;
@@ -312,10 +313,24 @@ bool TFormSimulate::Reload() {
     return LoadListing(ListingSource ? ListingSource() : QString());
 }
 
+bool TFormSimulate::FollowListing() {
+    if (!ListingSource)
+        return CanRun;
+    const QString listing = ListingSource();
+    if (listing == LoadedListing)
+        return CanRun;
+    const bool ok = LoadListing(listing);
+    if (ok)
+        NoticeLog->appendPlainText(u"流程图改过了：按现在的流程图从头模拟。"_s);
+    return ok;
+}
+
 void TFormSimulate::RunClick() {
     if (RunningFlag)
         return;
-    if (!CanRun || !SimRun.Loaded() || SimRun.Sim().Finished()) {
+    if (!FollowListing())
+        return;
+    if (!SimRun.Loaded() || SimRun.Sim().Finished()) {
         if (!Reload())
             return;
     }
@@ -345,7 +360,9 @@ void TFormSimulate::StopRunning() {
 
 void TFormSimulate::StepClick() {
     StopRunning();
-    if (!CanRun || !SimRun.Loaded() || SimRun.Sim().Finished()) {
+    if (!FollowListing())
+        return;
+    if (!SimRun.Loaded() || SimRun.Sim().Finished()) {
         if (!Reload())
             return;
     }

@@ -68,6 +68,11 @@ public:
     bool LoadListing(const QString& listing);
     // Loads what ListingSource gives.
     bool Reload();
+    // The run follows the chart as it is now: when what ListingSource gives
+    // (compiled afresh if the chart changed) is not the listing loaded, it
+    // is loaded, from the start, and the window says so. False when it
+    // cannot run.
+    bool FollowListing();
 
     void RunClick();
     void PauseClick();
@@ -138,6 +143,7 @@ private:
     QString StatementText(std::size_t line) const;
 
     TSimRun SimRun;
+    QString LoadedListing; // what the run was loaded from
     TSimSettings SettingsValue;
     bool RunningFlag = false;
     bool CanRun = false;

@@ -7,6 +7,7 @@
 #include "simwindow/SimSettingsStore.h"
 #include "simwindow/frmSimSettings.h"
 
+#include <QPlainTextEdit>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -67,6 +68,37 @@ TEST(SimWindow, RunsASmallProgramToItsEndAndShowsWhereTheRobotIs) {
     // The floor took in the robot's way.
     EXPECT_TRUE(w.Form.Floor->ViewMm().contains(QPointF(0, 235.3)));
     EXPECT_FALSE(w.Form.ErrorLabel->isVisible());
+}
+
+// The chart changed while the window was open: Run and Step take the
+// chart as it is now, from the start, say so and drop the last run's error;
+// an unchanged chart goes on where it paused.
+TEST(SimWindow, ARunFollowsTheChartAsItIsNow) {
+    QStringList statements{u"WAIT 100"_s, u"FD 50"_s};
+    TFormSimulate form;
+    form.ListingSource = [&statements] { return Listing(statements); };
+    form.SetSpeed(TFormSimulate::SpeedFastest);
+    form.show();
+    ASSERT_TRUE(form.Reload());
+    form.StepClick();
+    const std::size_t pausedAt = form.Run().Sim().CurrentLine();
+    form.StepClick();
+    EXPECT_NE(form.Run().Sim().CurrentLine(), pausedAt) << "the same chart goes on";
+
+    statements = {u"BK 50"_s};
+    form.RunClick();
+    ASSERT_TRUE(WaitFor([&] { return !form.Running(); }));
+    EXPECT_TRUE(form.PoseLabel->text().contains(u"y -117.6 毫米"_s))
+        << form.PoseLabel->text().toStdString();
+    EXPECT_TRUE(form.NoticeLog->toPlainText().contains(u"流程图改过了"_s));
+
+    statements = {u"A=1/0"_s};
+    form.RunClick();
+    ASSERT_TRUE(WaitFor([&] { return !form.Running(); }));
+    EXPECT_TRUE(form.ErrorLabel->isVisibleTo(&form));
+    statements = {u"FD 10"_s};
+    form.StepClick();
+    EXPECT_FALSE(form.ErrorLabel->isVisibleTo(&form)) << "the old error went with the old program";
 }
 
 TEST(SimWindow, AForeverLoopLeavesTheWindowAnswering) {
