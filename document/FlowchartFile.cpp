@@ -22,12 +22,42 @@ bool IsLoadableKind(int64_t kind) {
     return info && info->HasRecord();
 }
 
+bool SameValues(const TRecordValues& a, const TRecordValues& b) {
+    for (size_t i = 0; i < a.Values().size(); ++i) {
+        const TRecordValue& x = a.Values()[i];
+        const TRecordValue& y = b.Values()[i];
+        const TRecordField& field = a.KindInfo().Fields[i];
+        if (x.Int != y.Int || x.Bool != y.Bool || x.Text != y.Text ||
+            (field.Type == TFieldType::Integer &&
+             a.StoredText(field.Name) != b.StoredText(field.Name)))
+            return false;
+    }
+    return true;
+}
+
+// The tree prints what it read without escaping, so a record that no program
+// wrote (an attribute value holding a double quote, an element without a
+// name, a root named like prolog markup) may print as text that does not
+// parse, or that reads as another kind or other values: the block could then never be saved, copied or compiled, or would
+// change with the next save. Such a record is left out like an unreadable one.
+bool ReadsBackAlike(const std::string& recordText, int kind, const TRecordValues& values,
+                    TSimpleXML& check) {
+    try {
+        check.ReadText(recordText);
+    } catch (const ESimpleXMLError&) {
+        return false;
+    }
+    return check.RootElem()->Attributes().IntOf("type", -1) == kind &&
+           SameValues(values, ReadRecordValues(*check.RootElem(), kind));
+}
+
 } // namespace
 
-TLoadedBlock ReadBlockValues(const TSimpleXMLElemClassic& record, int kind) {
+namespace {
+
+TLoadedBlock BlockOfValues(const TRecordValues& values, int kind) {
     TLoadedBlock block;
     block.Kind = kind;
-    const TRecordValues values = ReadRecordValues(record, kind);
     // A subroutine name is shown decoded as well, like a label.
     const TKindId id = values.Id();
     if (id == TKindId::SubBegin || id == TKindId::GOSUB)
@@ -37,6 +67,12 @@ TLoadedBlock ReadBlockValues(const TSimpleXMLElemClassic& record, int kind) {
     if (id == TKindId::VOICEX)
         block.PhraseIndex = int32_t(values.Int("index"));
     return block;
+}
+
+} // namespace
+
+TLoadedBlock ReadBlockValues(const TSimpleXMLElemClassic& record, int kind) {
+    return BlockOfValues(ReadRecordValues(record, kind), kind);
 }
 
 TFileDamage FileDamageOf(const TSimpleXML& fileDoc, int skippedRecords) {
@@ -55,6 +91,7 @@ std::vector<TLoadedBlock> ReadFileTree(const TSimpleXML& fileDoc, TSimpleXML& sc
     const TSimpleXMLElems* records = fileDoc.RootElem()->ChildrenIfAny();
     if (!records)
         return blocks;
+    TSimpleXML check;
     blocks.reserve(size_t(records->Count()));
     for (int i = 0; i < records->Count(); ++i) {
         const TSimpleXMLElem* record = records->At(i);
@@ -74,8 +111,15 @@ std::vector<TLoadedBlock> ReadFileTree(const TSimpleXML& fileDoc, TSimpleXML& sc
                 ++*skippedRecords;
             continue;
         }
-        block = ReadBlockValues(*scratchRoot, int(kind));
-        block.RecordText = scratch.WriteText();
+        const TRecordValues values = ReadRecordValues(*scratchRoot, int(kind));
+        std::string recordText = scratch.WriteText();
+        if (!ReadsBackAlike(recordText, int(kind), values, check)) {
+            if (skippedRecords)
+                ++*skippedRecords;
+            continue;
+        }
+        block = BlockOfValues(values, int(kind));
+        block.RecordText = std::move(recordText);
         blocks.push_back(std::move(block));
     }
     return blocks;
