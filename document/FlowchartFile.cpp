@@ -36,12 +36,40 @@ bool SameValues(const TRecordValues& a, const TRecordValues& b) {
 }
 
 // The tree prints what it read without escaping, so a record that no program
-// wrote (an attribute value holding a double quote, an element without a
-// name, a root named like prolog markup) may print as text that does not
-// parse, or that reads as another kind or other values: the block could then never be saved, copied or compiled, or would
-// change with the next save. Such a record is left out like an unreadable one.
-bool ReadsBackAlike(const std::string& recordText, int kind, const TRecordValues& values,
-                    TSimpleXML& check) {
+// wrote may print as text that does not parse, or that reads as another kind
+// or other values: the block could then never be saved, copied or compiled,
+// or would change with the next save. Such a record is left out like an
+// unreadable one.
+//
+// Only these shapes print otherwise than they read (fuzz/XmlRoundtripFuzz.cpp
+// holds the list): an attribute value with a double quote (read between
+// apostrophes) or an attribute without a name, an element without a name, a
+// root named like prolog markup, an element named like a comment or CDATA.
+// A record without them prints faithfully; one with them is read back to see
+// whether it still means the same block.
+bool PrintsFaithfully(const TSimpleXMLElem& node, bool isRoot) {
+    if (!dynamic_cast<const TSimpleXMLElemClassic*>(&node))
+        return true;
+    const std::string fullName = node.FullName();
+    if (node.TagName().empty() || fullName.starts_with("!--") ||
+        fullName.starts_with("![CDATA[") ||
+        (isRoot && (fullName.starts_with("?") || fullName.starts_with("!"))))
+        return false;
+    if (const TSimpleXMLProps* props = node.AttributesIfAny())
+        for (int i = 0; i < props->Count(); ++i)
+            if (props->At(i)->Value.find('"') != std::string::npos ||
+                props->At(i)->FullName().empty())
+                return false;
+    for (int i = 0; i < node.ChildCount(); ++i)
+        if (!PrintsFaithfully(*node.ChildrenIfAny()->At(i), false))
+            return false;
+    return true;
+}
+
+bool ReadsBackAlike(const TSimpleXMLElem& record, const std::string& recordText, int kind,
+                    const TRecordValues& values, TSimpleXML& check) {
+    if (PrintsFaithfully(record, true))
+        return true;
     try {
         check.ReadText(recordText);
     } catch (const ESimpleXMLError&) {
@@ -113,7 +141,7 @@ std::vector<TLoadedBlock> ReadFileTree(const TSimpleXML& fileDoc, TSimpleXML& sc
         }
         const TRecordValues values = ReadRecordValues(*scratchRoot, int(kind));
         std::string recordText = scratch.WriteText();
-        if (!ReadsBackAlike(recordText, int(kind), values, check)) {
+        if (!ReadsBackAlike(*scratchRoot, recordText, int(kind), values, check)) {
             if (skippedRecords)
                 ++*skippedRecords;
             continue;
