@@ -51,8 +51,7 @@ bool PrintsFaithfully(const TSimpleXMLElem& node, bool isRoot) {
     if (!dynamic_cast<const TSimpleXMLElemClassic*>(&node))
         return true;
     const std::string fullName = node.FullName();
-    if (node.TagName().empty() || fullName.starts_with("!--") ||
-        fullName.starts_with("![CDATA[") ||
+    if (node.TagName().empty() || fullName.starts_with("!--") || fullName.starts_with("![CDATA[") ||
         (isRoot && (fullName.starts_with("?") || fullName.starts_with("!"))))
         return false;
     if (const TSimpleXMLProps* props = node.AttributesIfAny())

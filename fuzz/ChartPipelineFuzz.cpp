@@ -91,8 +91,7 @@ void Simulate(const std::vector<std::string>& lines) {
                    pose.HeadingDeg < 360,
                "the pose");
     if (sim.FinishReason() == TSimStop::Error)
-        FuzzExpect(sim.Fault().Line < sim.Lines().size() &&
-                       sim.Fault().Code != TSimErrorCode::None,
+        FuzzExpect(sim.Fault().Line < sim.Lines().size() && sim.Fault().Code != TSimErrorCode::None,
                    "a fault without its line or code");
 }
 

@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::optional<std::string> encoded = GbkEncode(decoded);
     FuzzExpect(encoded.has_value(), "decoded text does not encode");
     FuzzExpect(*encoded == bytes, "decoding then encoding changed the bytes");
-    FuzzExpect(GbkFirstUnrepresentable(decoded) == -1, "decoded text holds an unrepresentable character");
+    FuzzExpect(GbkFirstUnrepresentable(decoded) == -1,
+               "decoded text holds an unrepresentable character");
 
     // The same bytes as UTF-16 code units, little-endian.
     QString text;
@@ -45,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FuzzExpect(GbkEncode(GbkDecode(*textBytes)) == textBytes,
                    "encoded text does not survive decoding and encoding");
     } else {
-        FuzzExpect(bad >= 0 && bad < text.size(), "a refused text without the index of its culprit");
+        FuzzExpect(bad >= 0 && bad < text.size(),
+                   "a refused text without the index of its culprit");
         FuzzExpect(GbkFirstUnrepresentable(text) == bad, "two answers to the first culprit");
     }
 

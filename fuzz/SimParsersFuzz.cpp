@@ -64,7 +64,8 @@ std::vector<TNode> TreeOf(const TSimExpression& expression, int& root) {
             node.Left = stack.back();
             stack.pop_back();
             node.Depth = std::max(nodes[std::size_t(node.Left)].Depth,
-                                  nodes[std::size_t(node.Right)].Depth) + 1;
+                                  nodes[std::size_t(node.Right)].Depth) +
+                         1;
         }
         nodes.push_back(node);
         stack.push_back(int(nodes.size() - 1));
@@ -76,20 +77,34 @@ std::vector<TNode> TreeOf(const TSimExpression& expression, int& root) {
 const char* BinaryText(TSimOp::TCode code) {
     using TCode = TSimOp::TCode;
     switch (code) {
-    case TCode::Add: return "+";
-    case TCode::Sub: return "-";
-    case TCode::Mul: return "*";
-    case TCode::Div: return "/";
-    case TCode::Mod: return " MOD ";
-    case TCode::Eq: return "=";
-    case TCode::Ne: return "<>";
-    case TCode::Lt: return "<";
-    case TCode::Gt: return ">";
-    case TCode::Le: return "<=";
-    case TCode::Ge: return ">=";
-    case TCode::And: return " AND ";
-    case TCode::Or: return " OR ";
-    default: FuzzFail("not a binary operator");
+    case TCode::Add:
+        return "+";
+    case TCode::Sub:
+        return "-";
+    case TCode::Mul:
+        return "*";
+    case TCode::Div:
+        return "/";
+    case TCode::Mod:
+        return " MOD ";
+    case TCode::Eq:
+        return "=";
+    case TCode::Ne:
+        return "<>";
+    case TCode::Lt:
+        return "<";
+    case TCode::Gt:
+        return ">";
+    case TCode::Le:
+        return "<=";
+    case TCode::Ge:
+        return ">=";
+    case TCode::And:
+        return " AND ";
+    case TCode::Or:
+        return " OR ";
+    default:
+        FuzzFail("not a binary operator");
     }
 }
 
@@ -98,15 +113,24 @@ std::string Print(const std::vector<TNode>& nodes, int at) {
     const TNode& node = nodes[std::size_t(at)];
     const TSimOp& op = node.Op;
     switch (op.Code) {
-    case TCode::Const: return std::to_string(std::uint16_t(op.Value));
-    case TCode::Var: return std::string(1, char('A' + op.Index));
-    case TCode::Pc: return "PC" + std::to_string(op.Index);
-    case TCode::Mic: return "MIC";
-    case TCode::Adc: return "ADC" + std::to_string(op.Index);
-    case TCode::Pin: return std::string("PIN") + char('A' + op.Index);
-    case TCode::BadSensor: return "PCX";
-    case TCode::Neg: return "-(" + Print(nodes, node.Left) + ")";
-    case TCode::Not: return "NOT (" + Print(nodes, node.Left) + ")";
+    case TCode::Const:
+        return std::to_string(std::uint16_t(op.Value));
+    case TCode::Var:
+        return std::string(1, char('A' + op.Index));
+    case TCode::Pc:
+        return "PC" + std::to_string(op.Index);
+    case TCode::Mic:
+        return "MIC";
+    case TCode::Adc:
+        return "ADC" + std::to_string(op.Index);
+    case TCode::Pin:
+        return std::string("PIN") + char('A' + op.Index);
+    case TCode::BadSensor:
+        return "PCX";
+    case TCode::Neg:
+        return "-(" + Print(nodes, node.Left) + ")";
+    case TCode::Not:
+        return "NOT (" + Print(nodes, node.Left) + ")";
     default:
         return "(" + Print(nodes, node.Left) + ")" + BinaryText(op.Code) + "(" +
                Print(nodes, node.Right) + ")";
@@ -125,16 +149,23 @@ std::optional<std::int16_t> Walk(const std::vector<TNode>& nodes, int at, const 
     const TNode& node = nodes[std::size_t(at)];
     const TSimOp& op = node.Op;
     switch (op.Code) {
-    case TCode::Const: return op.Value;
-    case TCode::Var: return m.Vars[op.Index];
-    case TCode::Pc: return m.Inputs.Pc[op.Index];
-    case TCode::Mic: return m.Inputs.Mic;
-    case TCode::Adc: return m.Inputs.Adc[op.Index];
-    case TCode::Pin: return m.Inputs.Pin[op.Index];
+    case TCode::Const:
+        return op.Value;
+    case TCode::Var:
+        return m.Vars[op.Index];
+    case TCode::Pc:
+        return m.Inputs.Pc[op.Index];
+    case TCode::Mic:
+        return m.Inputs.Mic;
+    case TCode::Adc:
+        return m.Inputs.Adc[op.Index];
+    case TCode::Pin:
+        return m.Inputs.Pin[op.Index];
     case TCode::BadSensor:
         error = TSimErrorCode::BadSensor;
         return std::nullopt;
-    default: break;
+    default:
+        break;
     }
     const auto left = Walk(nodes, node.Left, m, error);
     if (!left)
@@ -149,9 +180,12 @@ std::optional<std::int16_t> Walk(const std::vector<TNode>& nodes, int at, const 
         return std::nullopt;
     const std::int32_t b = *right;
     switch (op.Code) {
-    case TCode::Add: return std::int16_t(a + b);
-    case TCode::Sub: return std::int16_t(a - b);
-    case TCode::Mul: return std::int16_t(a * b);
+    case TCode::Add:
+        return std::int16_t(a + b);
+    case TCode::Sub:
+        return std::int16_t(a - b);
+    case TCode::Mul:
+        return std::int16_t(a * b);
     case TCode::Div:
     case TCode::Mod:
         if (b == 0) {
@@ -159,15 +193,24 @@ std::optional<std::int16_t> Walk(const std::vector<TNode>& nodes, int at, const 
             return std::nullopt;
         }
         return std::int16_t(op.Code == TCode::Div ? a / b : a % b);
-    case TCode::Eq: return std::int16_t(a == b);
-    case TCode::Ne: return std::int16_t(a != b);
-    case TCode::Lt: return std::int16_t(a < b);
-    case TCode::Gt: return std::int16_t(a > b);
-    case TCode::Le: return std::int16_t(a <= b);
-    case TCode::Ge: return std::int16_t(a >= b);
-    case TCode::And: return std::int16_t(a != 0 && b != 0);
-    case TCode::Or: return std::int16_t(a != 0 || b != 0);
-    default: FuzzFail("unknown op");
+    case TCode::Eq:
+        return std::int16_t(a == b);
+    case TCode::Ne:
+        return std::int16_t(a != b);
+    case TCode::Lt:
+        return std::int16_t(a < b);
+    case TCode::Gt:
+        return std::int16_t(a > b);
+    case TCode::Le:
+        return std::int16_t(a <= b);
+    case TCode::Ge:
+        return std::int16_t(a >= b);
+    case TCode::And:
+        return std::int16_t(a != 0 && b != 0);
+    case TCode::Or:
+        return std::int16_t(a != 0 || b != 0);
+    default:
+        FuzzFail("unknown op");
     }
 }
 
@@ -230,8 +273,8 @@ void FuzzExpression(std::string_view text) {
     const TMachine m = MachineFor(text);
     std::int16_t value = 0;
     TSimErrorCode error = TSimErrorCode::None;
-    const bool evaluated = EvaluateExpression(expression, TSimMachineView{&m.Vars, &m.Inputs},
-                                              value, error);
+    const bool evaluated =
+        EvaluateExpression(expression, TSimMachineView{&m.Vars, &m.Inputs}, value, error);
     TSimErrorCode expectedError = TSimErrorCode::None;
     const auto expected = Walk(nodes, root, m, expectedError);
     FuzzExpect(evaluated == expected.has_value(), "evaluation and tree walk disagree on a fault");

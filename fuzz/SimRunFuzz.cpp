@@ -130,12 +130,20 @@ TEnd Run(TSimulator& sim, const TPlan& plan) {
         if (sim.Finished() || sim.Steps() >= plan.Budget)
             break;
     }
-    FuzzExpect(sim.Finished() || sim.Steps() >= plan.Budget ||
-                   plan.Cutting == TCutting::Slices || plan.Cutting == TCutting::Steps,
+    FuzzExpect(sim.Finished() || sim.Steps() >= plan.Budget || plan.Cutting == TCutting::Slices ||
+                   plan.Cutting == TCutting::Steps,
                "the run stopped early without a reason");
     const TSimPose pose = sim.Pose();
-    TEnd end{sim.FinishReason(), sim.Steps(), sim.TimeMs(), sim.CurrentLine(), sim.Fault(),
-             pose.XMm, pose.YMm, pose.HeadingDeg, {}, events};
+    TEnd end{sim.FinishReason(),
+             sim.Steps(),
+             sim.TimeMs(),
+             sim.CurrentLine(),
+             sim.Fault(),
+             pose.XMm,
+             pose.YMm,
+             pose.HeadingDeg,
+             {},
+             events};
     for (int i = 0; i < int(SimVariableCount); ++i)
         end.Vars.push_back(sim.Variable(i));
     return end;
@@ -148,12 +156,13 @@ void ChooseSetting(FuzzedDataProvider& provider, TSimSettings& settings, std::st
     SimSettingBoundsOf(name, bounds);
     std::string text;
     if (bounds.Integer) {
-        text = std::to_string(
-            provider.ConsumeIntegralInRange<int>(int(bounds.Min), int(bounds.Max)));
+        text =
+            std::to_string(provider.ConsumeIntegralInRange<int>(int(bounds.Min), int(bounds.Max)));
     } else {
         const auto thousandths = provider.ConsumeIntegralInRange<std::int64_t>(
             std::int64_t(bounds.Min * 1000), std::int64_t(bounds.Max * 1000));
-        text = std::to_string(thousandths / 1000) + "." + std::to_string(1000 + thousandths % 1000).substr(1);
+        text = std::to_string(thousandths / 1000) + "." +
+               std::to_string(1000 + thousandths % 1000).substr(1);
     }
     // Out of its range (a wheel base of 0) it keeps its default.
     SetSimSetting(settings, name, text);

@@ -31,10 +31,10 @@ constexpr std::size_t MaxInput = 4096;
 const std::vector<TSimLine>& Program() {
     static const std::vector<TSimLine> lines = [] {
         const std::vector<std::string> listing = {
-            "10 REM \"DEDEVAV\"",     "20 REM \"FD 30000\"",     "30 REM \"LT 32767\"",
-            "40 REM \"MOTOR 255,-7\"", "50 REM \"WAIT 32767\"",   "60 REM \"PLAY 1828F808\"",
-            "70 REM \"VOICEX 3\"",     "80 REM \"MOTOR 3,255\"",  "90 REM \"RT 200\"",
-            "100 REM \"BK 32767\"",    "110 REM \"FDX\"",         "120 REM \"WAIT 9\"",
+            "10 REM \"DEDEVAV\"",      "20 REM \"FD 30000\"",    "30 REM \"LT 32767\"",
+            "40 REM \"MOTOR 255,-7\"", "50 REM \"WAIT 32767\"",  "60 REM \"PLAY 1828F808\"",
+            "70 REM \"VOICEX 3\"",     "80 REM \"MOTOR 3,255\"", "90 REM \"RT 200\"",
+            "100 REM \"BK 32767\"",    "110 REM \"FDX\"",        "120 REM \"WAIT 9\"",
             "130 REM \"END\""};
         return ReadSimListing(listing);
     }();
@@ -111,7 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         TSimSettingBounds bounds;
         if (!SimSettingBoundsOf(name, bounds)) {
             int number = 0;
-            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+            const auto [end, error] =
+                std::from_chars(value.data(), value.data() + value.size(), number);
             if (error == std::errc() && number >= -32768 && number <= 32767)
                 CheckInput(name, std::int16_t(number));
         }

@@ -91,7 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::size_t lastDone = 0;
     TTransferProgress last;
     const auto onProgress = [&](const TTransferProgress& at) {
-        FuzzExpect(at.PacketsDone == lastDone + 1, "a progress report skipped or repeated a packet");
+        FuzzExpect(at.PacketsDone == lastDone + 1,
+                   "a progress report skipped or repeated a packet");
         FuzzExpect(at.PacketsDone <= at.PacketsTotal && at.BytesDone <= at.BytesTotal,
                    "progress beyond its total");
         lastDone = at.PacketsDone;
@@ -114,8 +115,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                "the totals do not describe the image");
     FuzzExpect(at.BytesDone <= at.BytesTotal && at.PacketsDone <= at.PacketsTotal,
                "counts beyond their totals");
-    FuzzExpect(at.BytesDone == std::min(imageLength, DataPacketSize * (at.PacketsDone >= 4 ? at.PacketsDone - 4 : 0)),
-               "bytes done do not follow the packets done");
+    FuzzExpect(
+        at.BytesDone ==
+            std::min(imageLength, DataPacketSize * (at.PacketsDone >= 4 ? at.PacketsDone - 4 : 0)),
+        "bytes done do not follow the packets done");
     if (reports > 0)
         FuzzExpect(last.PacketsDone == at.PacketsDone, "the last report differs from the result");
     FuzzExpect(traceLines <= at.PacketsDone + 1, "more trace lines than packets");
