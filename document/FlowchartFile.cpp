@@ -50,12 +50,69 @@ bool IsLoadableKind(int64_t kind) {
     return info && info->HasRecord();
 }
 
+bool SameValues(const TRecordValues& a, const TRecordValues& b) {
+    for (size_t i = 0; i < a.Values().size(); ++i) {
+        const TRecordValue& x = a.Values()[i];
+        const TRecordValue& y = b.Values()[i];
+        const TRecordField& field = a.KindInfo().Fields[i];
+        if (x.Int != y.Int || x.Bool != y.Bool || x.Text != y.Text ||
+            (field.Type == TFieldType::Integer &&
+             a.StoredText(field.Name) != b.StoredText(field.Name)))
+            return false;
+    }
+    return true;
+}
+
+// The tree prints what it read without escaping, so a record that no program
+// wrote may print as text that does not parse, or that reads as another kind
+// or other values: the block could then never be saved, copied or compiled,
+// or would change with the next save. Such a record is left out like an
+// unreadable one.
+//
+// Only these shapes print otherwise than they read (fuzz/XmlRoundtripFuzz.cpp
+// holds the list): an attribute value with a double quote (read between
+// apostrophes) or an attribute without a name, an element without a name, a
+// root named like prolog markup, an element named like a comment or CDATA.
+// A record without them prints faithfully; one with them is read back to see
+// whether it still means the same block.
+bool PrintsFaithfully(const TSimpleXMLElem& node, bool isRoot) {
+    if (!dynamic_cast<const TSimpleXMLElemClassic*>(&node))
+        return true;
+    const std::string fullName = node.FullName();
+    if (node.TagName().empty() || fullName.starts_with("!--") || fullName.starts_with("![CDATA[") ||
+        (isRoot && (fullName.starts_with("?") || fullName.starts_with("!"))))
+        return false;
+    if (const TSimpleXMLProps* props = node.AttributesIfAny())
+        for (int i = 0; i < props->Count(); ++i)
+            if (props->At(i)->Value.find('"') != std::string::npos ||
+                props->At(i)->FullName().empty())
+                return false;
+    for (int i = 0; i < node.ChildCount(); ++i)
+        if (!PrintsFaithfully(*node.ChildrenIfAny()->At(i), false))
+            return false;
+    return true;
+}
+
+bool ReadsBackAlike(const TSimpleXMLElem& record, const std::string& recordText, int kind,
+                    const TRecordValues& values, TSimpleXML& check) {
+    if (PrintsFaithfully(record, true))
+        return true;
+    try {
+        check.ReadText(recordText);
+    } catch (const ESimpleXMLError&) {
+        return false;
+    }
+    return check.RootElem()->Attributes().IntOf("type", -1) == kind &&
+           SameValues(values, ReadRecordValues(*check.RootElem(), kind));
+}
+
 } // namespace
 
-TLoadedBlock ReadBlockValues(const TSimpleXMLElemClassic& record, int kind) {
+namespace {
+
+TLoadedBlock BlockOfValues(const TRecordValues& values, int kind) {
     TLoadedBlock block;
     block.Kind = kind;
-    const TRecordValues values = ReadRecordValues(record, kind);
     // A subroutine name is shown decoded as well, like a label.
     const TKindId id = values.Id();
     if (id == TKindId::SubBegin || id == TKindId::GOSUB)
@@ -65,6 +122,12 @@ TLoadedBlock ReadBlockValues(const TSimpleXMLElemClassic& record, int kind) {
     if (id == TKindId::VOICEX)
         block.PhraseIndex = int32_t(values.Int("index"));
     return block;
+}
+
+} // namespace
+
+TLoadedBlock ReadBlockValues(const TSimpleXMLElemClassic& record, int kind) {
+    return BlockOfValues(ReadRecordValues(record, kind), kind);
 }
 
 TFileDamage FileDamageOf(const TSimpleXML& fileDoc, int skippedRecords) {
@@ -83,6 +146,7 @@ std::vector<TLoadedBlock> ReadFileTree(const TSimpleXML& fileDoc, TSimpleXML& sc
     const TSimpleXMLElems* records = fileDoc.RootElem()->ChildrenIfAny();
     if (!records)
         return blocks;
+    TSimpleXML check;
     blocks.reserve(size_t(records->Count()));
     for (int i = 0; i < records->Count(); ++i) {
         const TSimpleXMLElem* record = records->At(i);
@@ -102,8 +166,15 @@ std::vector<TLoadedBlock> ReadFileTree(const TSimpleXML& fileDoc, TSimpleXML& sc
                 ++*skippedRecords;
             continue;
         }
-        block = ReadBlockValues(*scratchRoot, int(kind));
-        block.RecordText = scratch.WriteText();
+        const TRecordValues values = ReadRecordValues(*scratchRoot, int(kind));
+        std::string recordText = scratch.WriteText();
+        if (!ReadsBackAlike(*scratchRoot, recordText, int(kind), values, check)) {
+            if (skippedRecords)
+                ++*skippedRecords;
+            continue;
+        }
+        block = BlockOfValues(values, int(kind));
+        block.RecordText = std::move(recordText);
         blocks.push_back(std::move(block));
     }
     return blocks;

@@ -54,8 +54,9 @@ std::size_t FileFrameSize(TSimpleXML& doc);
 
 // Reads the blocks out of a parsed file document. Records are taken by
 // position, not by name; records of kinds 7, 8, of unknown or missing types,
-// and record elements without children are skipped, and counted in
-// skippedRecords when it is given.
+// record elements without children, and records whose printed text does not
+// read back to the same values (no program writes those) are skipped, and
+// counted in skippedRecords when it is given.
 std::vector<TLoadedBlock> ReadFileTree(const TSimpleXML& fileDoc, TSimpleXML& scratch,
                                        int* skippedRecords = nullptr);
 

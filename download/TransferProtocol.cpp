@@ -51,8 +51,9 @@ std::vector<std::uint8_t> BuildHeaderPacket(std::uint32_t imageLength) {
 
 TTransferProtocol::TTransferProtocol(ITransferPort& port, TReceiveQueue& queue,
                                      const std::atomic<bool>& stop,
-                                     std::chrono::milliseconds answerWait)
-    : Port(port), Queue(queue), Stop(stop), AnswerWait(answerWait) {}
+                                     std::chrono::milliseconds answerWait,
+                                     std::chrono::milliseconds packetPause)
+    : Port(port), Queue(queue), Stop(stop), AnswerWait(answerWait), PacketPause(packetPause) {}
 
 void TTransferProtocol::PutChar(std::uint8_t byte) {
     if (Stop.load())
@@ -211,7 +212,7 @@ TTransferResult TTransferProtocol::Run(std::span<const std::uint8_t> image,
             else
                 at.Packet = k + 1;
             done("5:" + std::to_string(k));
-            Pause(DataPacketPause);
+            Pause(PacketPause);
         }
         if (Stop.load())
             return fail(TTransferReason::Stopped, "transfer stopped");

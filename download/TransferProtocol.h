@@ -65,9 +65,12 @@ public:
     using TTraceHandler = std::function<void(const std::string&)>;
     using TProgressHandler = std::function<void(const TTransferProgress&)>;
 
-    // answerWait: the wait for each of the robot's bytes.
+    // answerWait: the wait for each of the robot's bytes. packetPause: the
+    // pause after each data packet, the robot's; only a robot simulated in
+    // the same process (a fuzz target) has no need of it.
     TTransferProtocol(ITransferPort& port, TReceiveQueue& queue, const std::atomic<bool>& stop,
-                      std::chrono::milliseconds answerWait = ConfiguredAnswerWait());
+                      std::chrono::milliseconds answerWait = ConfiguredAnswerWait(),
+                      std::chrono::milliseconds packetPause = DataPacketPause);
 
     void PutChar(std::uint8_t byte);
     std::uint8_t GetChar();
@@ -90,4 +93,5 @@ private:
     TReceiveQueue& Queue;
     const std::atomic<bool>& Stop;
     const std::chrono::milliseconds AnswerWait;
+    const std::chrono::milliseconds PacketPause;
 };

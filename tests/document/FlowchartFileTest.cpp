@@ -148,4 +148,35 @@ TEST(FlowchartFile, HandWrittenFileLoadsByPositionAndKeepsItsProlog) {
         << saved;
 }
 
+// Records no program writes, whose print would not read back as the block
+// that was loaded: such a block could never be saved or compiled, or would
+// change with the next save. They are skipped as unreadable; a record that
+// prints otherwise but means the same stays.
+TEST(FlowchartFile, RecordsThatDoNotPrintBackAreSkipped) {
+    const struct {
+        const char* Record;
+        bool Loads;
+    } cases[] = {
+        // A double quote in a value read between apostrophes.
+        {"<CtrlNode type=\"20\" extra='q\"'><expr>A=1</expr></CtrlNode>", false},
+        // A nameless element prints only its children: the field moves up.
+        {"<CtrlNode type=\"15\"><><led>6</led></></CtrlNode>", false},
+        // A record named like prolog markup reads back without its type.
+        {"<! type='1'/>", false},
+        // The same around an element that is no field: nothing changes.
+        {"<CtrlNode type=\"15\"><led>6</led><><x/></></CtrlNode>", true},
+        {"<CtrlNode type=\"15\" extra='q'><led>6</led></CtrlNode>", true},
+    };
+    for (const auto& c : cases) {
+        TSimpleXML scratch, doc;
+        doc.ReadText(std::string("<VAZIREZA><record>") + c.Record + "</record></VAZIREZA>");
+        int skipped = -1;
+        const std::vector<TLoadedBlock> blocks = ReadFileTree(doc, scratch, &skipped);
+        EXPECT_EQ(blocks.size(), c.Loads ? 1u : 0u) << c.Record;
+        EXPECT_EQ(skipped, c.Loads ? 0 : 1) << c.Record;
+        for (const TLoadedBlock& block : blocks)
+            EXPECT_NO_THROW(scratch.ReadText(block.RecordText)) << c.Record;
+    }
+}
+
 } // namespace
