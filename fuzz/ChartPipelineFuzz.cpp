@@ -79,7 +79,9 @@ void CheckProblems(const std::vector<TListingBlock>& blocks,
     FuzzExpect(ErrorCount(problems) == errors, "the error count");
 }
 
-void Simulate(const std::vector<std::string>& lines) {
+// checked: the check found no error in the chart, so the run must never
+// meet a statement it cannot read.
+void Simulate(const std::vector<std::string>& lines, bool checked) {
     std::string text;
     for (const std::string& line : lines)
         text += line + "\r\n";
@@ -90,9 +92,12 @@ void Simulate(const std::vector<std::string>& lines) {
     FuzzExpect(std::isfinite(pose.XMm) && std::isfinite(pose.YMm) && pose.HeadingDeg >= 0 &&
                    pose.HeadingDeg < 360,
                "the pose");
-    if (sim.FinishReason() == TSimStop::Error)
+    if (sim.FinishReason() == TSimStop::Error) {
         FuzzExpect(sim.Fault().Line < sim.Lines().size() && sim.Fault().Code != TSimErrorCode::None,
                    "a fault without its line or code");
+        FuzzExpect(!checked || sim.Fault().Code != TSimErrorCode::Syntax,
+                   "the check passed a statement the run cannot read");
+    }
 }
 
 } // namespace
@@ -133,6 +138,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     CheckProblems(blocks, problems);
     CheckListing(blocks, lines, lineBlocks, problems);
-    Simulate(lines);
+    Simulate(lines, ErrorCount(problems) == 0);
     return 0;
 }
