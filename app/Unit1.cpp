@@ -5,6 +5,7 @@
 #include "app/ListingLink.h"
 #include "app/ProblemsPanel.h"
 #include "app/RecentFiles.h"
+#include "app/WindowPlacement.h"
 
 #include "app/Application.h"
 #include "app/frmAbout.h"
@@ -45,6 +46,7 @@
 #include <QPrinter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QScreen>
 #include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
@@ -813,8 +815,15 @@ void TForm1::SaveWindowState() {
 
 void TForm1::RestoreWindowState() {
     QSettings& settings = Settings();
-    if (settings.contains(u"window/geometry"_s))
+    if (settings.contains(u"window/geometry"_s)) {
         restoreGeometry(settings.value(u"window/geometry"_s).toByteArray());
+    } else if (const QScreen* shown = screen()) {
+        // The first start: the screen's room, with space beside for the
+        // simulation.
+        const QRect frame = FirstMainWindowFrame(shown->availableGeometry(), minimumSize());
+        move(frame.topLeft());
+        resize(frame.size());
+    }
     if (settings.contains(u"window/state"_s))
         restoreState(settings.value(u"window/state"_s).toByteArray());
     if (settings.contains(u"window/listingWidth"_s)) {
@@ -1040,6 +1049,11 @@ void TForm1::SetUpSimulation(QMenu* programMenu) {
 void TForm1::SimulateClick() {
     if (FormSimulate == nullptr) {
         FormSimulate = new TFormSimulate(this);
+        // Beside the chart, so that the block being run stays in sight.
+        if (const QScreen* shown = screen())
+            FormSimulate->setGeometry(FrameBeside(shown->availableGeometry(), frameGeometry(),
+                                                  FormSimulate->size(),
+                                                  FormSimulate->minimumSizeHint()));
         FormSimulate->ListingSource = [this] { return ListingForRun(); };
         FormSimulate->PhraseSource = [this](int n) {
             return Dialogs.FormVOICEX ? Dialogs.FormVOICEX->PhraseOrNumber(n) : QString::number(n);

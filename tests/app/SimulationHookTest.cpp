@@ -4,6 +4,7 @@
 
 #include "app/Application.h"
 #include "app/Unit1.h"
+#include "app/WindowPlacement.h"
 #include "simwindow/frmSimulate.h"
 
 #include <QAction>
@@ -12,6 +13,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -65,6 +67,43 @@ TEST(SimulationHook, TheRowRunSelectsItsBlock) {
     EXPECT_EQ(Selected(form), (std::pair<std::size_t, std::size_t>{1, 1}));
     QTest::mouseClick(form.FormSimulate->StepButton, Qt::LeftButton);
     EXPECT_EQ(Selected(form), (std::pair<std::size_t, std::size_t>{2, 1}));
+}
+
+// The first start fits the main window to the screen with room beside it,
+// and the simulation window opens there, never over the chart where the
+// screen has the room; on a narrow screen it covers as little as it can.
+TEST(SimulationHook, TheSimulationOpensBesideTheChart) {
+    const QSize simMinimum(560, 500);
+    const QSize simPreferred(1000, 720);
+    const QSize mainMinimum(480, 360);
+    const struct {
+        QRect Screen;
+        bool Beside;
+    } cases[]{{{0, 0, 1366, 738}, true}, {{0, 0, 1920, 1040}, true},
+              {{100, 30, 1280, 994}, true}, {{0, 0, 800, 600}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Screen.width());
+        const QRect main = FirstMainWindowFrame(c.Screen, mainMinimum);
+        EXPECT_TRUE(c.Screen.contains(main));
+        EXPECT_GE(main.width(), c.Screen.width() / 2);
+        const QRect sim = FrameBeside(c.Screen, main, simPreferred, simMinimum);
+        EXPECT_TRUE(c.Screen.contains(sim));
+        EXPECT_GE(sim.width(), simMinimum.width());
+        EXPECT_EQ(!sim.intersects(main), c.Beside);
+        if (c.Beside)
+            EXPECT_EQ(sim.left(), main.right() + 1);
+        else // over the main window's right part (the listing) only
+            EXPECT_EQ(sim.right(), c.Screen.right());
+    }
+
+    App();
+    TForm1 form;
+    form.show();
+    form.SimulateClick();
+    ASSERT_NE(form.FormSimulate, nullptr);
+    const QRect expected = FrameBeside(form.screen()->availableGeometry(), form.frameGeometry(),
+                                       QSize(1000, 720), form.FormSimulate->minimumSizeHint());
+    EXPECT_EQ(form.FormSimulate->geometry(), expected);
 }
 
 TEST(SimulationHook, ARuntimeErrorSelectsItsBlock) {
