@@ -66,6 +66,7 @@ namespace {
 const QString ExplainedSetting = u"chart/explained"_s;
 
 const QString ZoomSetting = u"chart/zoom"_s;
+const QString PictureTypeSetting = u"picture/type"_s;
 const QString PngTwiceSetting = u"picture/pngTwice"_s;
 const QString WithListingSetting = u"picture/withListing"_s;
 
@@ -641,14 +642,17 @@ QString TForm1::RunFileDialog(TFileDialog which) {
         QString folder = PictureFolder.isEmpty() ? FileFolder : PictureFolder;
         if (folder.isEmpty() || !QFileInfo(folder).isDir())
             folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-        const QString base = DocumentName().isEmpty()
-                                 ? u"流程图"_s
-                                 : QFileInfo(DocumentName()).completeBaseName();
-        QFileDialog dialog(this, u"导出图片"_s, QDir(folder).filePath(base + u".png"_s),
+        const QString name = PictureFileSuggestion();
+        QFileDialog dialog(this, u"导出图片"_s, QDir(folder).filePath(name),
                            u"PNG 图片(*.png);;SVG 图片(*.svg);;PDF 文档(*.pdf)"_s);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
-        dialog.setDefaultSuffix(u"png"_s);
+        // The type chosen last time comes first again.
+        const QString type = QFileInfo(name).suffix();
+        for (const QString& filter : dialog.nameFilters())
+            if (filter.contains(u"*."_s + type + u")"_s))
+                dialog.selectNameFilter(filter);
+        dialog.setDefaultSuffix(type);
         connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
             dialog.setDefaultSuffix(filter.section(u"*."_s, 1).section(u')', 0, 0));
         });
@@ -1105,6 +1109,21 @@ void TForm1::ExportPicture() {
 
 void TForm1::ExportPictureTo(const QString& path) {
     WriteChartPicture(*FlowChart1, path, PngTwiceAction->isChecked() ? 2 : 1, PageOptions());
+    const QString type = QFileInfo(path).suffix().toLower();
+    Settings().setValue(PictureTypeSetting, type);
+    // Said where it went, in the status line, without a box to close.
+    statusBar()->showMessage(
+        u"图片已导出到“%1”。"_s.arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())),
+        15000);
+}
+
+QString TForm1::PictureFileSuggestion() {
+    const QString base =
+        DocumentName().isEmpty() ? u"流程图"_s : QFileInfo(DocumentName()).completeBaseName();
+    QString type = Settings().value(PictureTypeSetting, u"png"_s).toString();
+    if (type != u"svg"_s && type != u"pdf"_s)
+        type = u"png"_s;
+    return base + u"."_s + type;
 }
 
 void TForm1::PrintPreview() {

@@ -95,8 +95,12 @@ public:
     QAction* ZoomResetAction = nullptr;
     QAction* ZoomShownAction = nullptr;
     void ExportPicture();
-    // Writes the chart to path as the export does (format by extension).
+    // Writes the chart to path as the export does (format by extension),
+    // says where in the status line and remembers the type for next time.
     void ExportPictureTo(const QString& path);
+    // The file name the export offers: the chart's name with the type
+    // exported last (PNG at first).
+    QString PictureFileSuggestion();
     void PrintPreview();
     void PrintChart();
     void CopyPicture();

@@ -21,6 +21,7 @@
 #include <QStandardPaths>
 #include <QSvgGenerator>
 #include <QSvgRenderer>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
@@ -439,6 +440,24 @@ TEST(ChartZoom, KeysAndTheWheelZoomAndTheWindowRemembersIt) {
     TZoomWindow again(dir);
     again.Form->RestoreWindowState();
     EXPECT_EQ(again.Form->FlowChart1->Zoom(), 200);
+}
+
+// An export says where it wrote, and the next one offers the same type.
+TEST(ChartExportWindow, AnExportSaysWhereItWentAndTheTypeIsOfferedAgain) {
+    QTemporaryDir dir;
+    TZoomWindow w(dir);
+    TForm1& form = *w.Form;
+    form.Document()->InsertBlocks(0, {{0, 1, {}}}, u"插入"_s);
+    EXPECT_EQ(form.PictureFileSuggestion(), u"流程图.png"_s);
+    const QString path = dir.filePath(u"作业.pdf"_s);
+    form.ChooseFile = [&](TForm1::TFileDialog) { return path; };
+    form.ExportPicture();
+    EXPECT_TRUE(QFileInfo(path).size() > 0);
+    EXPECT_TRUE(form.statusBar()->currentMessage().contains(path))
+        << form.statusBar()->currentMessage().toStdString();
+    EXPECT_EQ(form.PictureFileSuggestion(), u"流程图.pdf"_s);
+    TForm1 next; // the next start remembers it too
+    EXPECT_EQ(next.PictureFileSuggestion(), u"流程图.pdf"_s);
 }
 
 TEST(ChartZoom, CopyAsPictureTakesTheSelectionOrTheWholeChart) {
