@@ -824,7 +824,8 @@ void TForm1::RestoreWindowState() {
     } else if (const QScreen* shown = screen()) {
         // The first start: the screen's room, with space beside for the
         // simulation.
-        const QRect frame = FirstMainWindowFrame(shown->availableGeometry(), minimumSize());
+        // Never smaller than the window has always been.
+        const QRect frame = FirstMainWindowFrame(shown->availableGeometry(), size());
         move(frame.topLeft());
         resize(frame.size());
     }
