@@ -263,7 +263,7 @@ void TForm1::FormCreate() {
         const QString ended = recovery.Host.isEmpty()
                                   ? u"程序上次没有正常结束。"_s
                                   : u"计算机“%1”上的程序没有正常结束。"_s.arg(recovery.Host);
-        box.setInformativeText(u"%1%2 有未保存的修改，自动保存于 %3。"_s.arg(
+        box.setInformativeText(u"%1%2有未保存的修改，自动保存于 %3。"_s.arg(
             ended, name, recovery.Saved.toString(u"yyyy-MM-dd HH:mm"_s)));
         QPushButton* restore = box.addButton(u"恢复"_s, QMessageBox::AcceptRole);
         QPushButton* discard = box.addButton(u"丢弃"_s, QMessageBox::DestructiveRole);
