@@ -422,7 +422,8 @@ TFcItem* TCustomFlowChart::ItemAt(TFcPoint p) const {
         if (!it->Item)
             continue;
         // Tested in the band's coordinates.
-        const TFcPoint q{p.X, p.Y - Bands[size_t(it->Band)]};
+        const TFcPoint shift = Bands[size_t(it->Band)];
+        const TFcPoint q{p.X - shift.X, p.Y - shift.Y};
         if (!it->Rect.Inflated(LineHitTolerance).Contains(q))
             continue;
         const TFcConnection& line = *it->Item;
@@ -435,7 +436,8 @@ TFcItem* TCustomFlowChart::ItemAt(TFcPoint p) const {
     for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
         if (!it->Item)
             continue;
-        const TFcPoint q{p.X, p.Y - Bands[size_t(it->Band)]};
+        const TFcPoint shift = Bands[size_t(it->Band)];
+        const TFcPoint q{p.X - shift.X, p.Y - shift.Y};
         if (!it->Rect.Contains(q))
             continue;
         const TFcObject& o = *it->Item;
@@ -536,10 +538,10 @@ int TCustomFlowChart::NewBand(int32_t offset) {
     if (!FreeBands.empty()) {
         const int band = FreeBands.back();
         FreeBands.pop_back();
-        Bands[size_t(band)] = offset;
+        Bands[size_t(band)] = {0, offset};
         return band;
     }
-    Bands.push_back(offset);
+    Bands.push_back({0, offset});
     return int(Bands.size() - 1);
 }
 
@@ -551,7 +553,18 @@ void TCustomFlowChart::FreeBand(int band) {
 void TCustomFlowChart::ShiftBand(int band, int32_t dy) {
     if (band <= 0 || dy == 0)
         return;
-    Bands[size_t(band)] += dy;
+    Bands[size_t(band)].Y += dy;
+    BandMoved(band);
+}
+
+void TCustomFlowChart::ShiftBandSideways(int band, int32_t dx) {
+    if (band <= 0 || dx == 0)
+        return;
+    Bands[size_t(band)].X += dx;
+    BandMoved(band);
+}
+
+void TCustomFlowChart::BandMoved(int band) {
     // Lines from this band to another do not move with it: they follow here.
     if (CrossingLines > 0)
         for (const auto& e : ConnectionStore.Entries())
@@ -571,8 +584,10 @@ void TCustomFlowChart::ShiftBand(int band, int32_t dy) {
 void TCustomFlowChart::SetObjectBand(TFcObject* object, int band) {
     if (object == nullptr || object->Chart() != this || object->BandValue == band)
         return;
+    const int32_t left = object->Left();
     const int32_t top = object->Top();
     object->BandValue = band;
+    object->BoundsValue.Left = left - BandLeft(band);
     object->BoundsValue.Top = top - BandOffset(band);
     ObjectStore.SetPlace(object, object->BoundsValue.Rect(), band);
     for (TFcConnection* c : object->ConnectionList)
@@ -708,7 +723,7 @@ void TCustomFlowChart::PaintContent(QPainter& painter, const TFcRect& area, TPai
     std::vector<std::size_t> found;
     ForEntriesIn(ObjectStore.Entries(), index ? &index->Objects : nullptr, area, found,
                  [&](const auto& e) {
-                     if (e.Rect.Lowered(Bands[size_t(e.Band)]).Intersects(area) &&
+                     if (e.Rect.Moved(Bands[size_t(e.Band)]).Intersects(area) &&
                          e.Item->VisibleValue)
                          PaintObject(painter, *e.Item);
                  });
@@ -717,20 +732,20 @@ void TCustomFlowChart::PaintContent(QPainter& painter, const TFcRect& area, TPai
     painter.setPen(QPen(Qt::black, 1));
     ForEntriesIn(ConnectionStore.Entries(), index ? &index->Lines : nullptr, area, found,
                  [&](const auto& e) {
-        const int32_t dy = Bands[size_t(e.Band)];
-        if (!e.Rect.Lowered(dy).Intersects(area))
+        const TFcPoint d = Bands[size_t(e.Band)];
+        if (!e.Rect.Moved(d).Intersects(area))
             return;
         const TFcConnection& line = *e.Item;
         if (line.StyleValue == FcLineElbow && line.First.X != line.Last.X) {
             const std::array<TFcPoint, 4> c = FcElbowPoints(line.First, line.Last);
-            const QPoint corners[] = {{c[0].X, c[0].Y + dy},
-                                      {c[1].X, c[1].Y + dy},
-                                      {c[2].X, c[2].Y + dy},
-                                      {c[3].X, c[3].Y + dy}};
+            const QPoint corners[] = {{c[0].X + d.X, c[0].Y + d.Y},
+                                      {c[1].X + d.X, c[1].Y + d.Y},
+                                      {c[2].X + d.X, c[2].Y + d.Y},
+                                      {c[3].X + d.X, c[3].Y + d.Y}};
             painter.drawPolyline(corners, 4);
         } else {
-            painter.drawLine(QPoint(line.First.X, line.First.Y + dy),
-                             QPoint(line.Last.X, line.Last.Y + dy));
+            painter.drawLine(QPoint(line.First.X + d.X, line.First.Y + d.Y),
+                             QPoint(line.Last.X + d.X, line.Last.Y + d.Y));
         }
     });
     if (!screen) {

@@ -93,9 +93,14 @@ public:
     int NewBand(int32_t offset = 0);
     // Gives the band's number back for reuse; no object may still be in it.
     void FreeBand(int band);
-    int32_t BandOffset(int band) const { return Bands[size_t(band)]; }
+    int32_t BandOffset(int band) const { return Bands[size_t(band)].Y; }
+    // How far right the band stands (an indent of all it holds).
+    int32_t BandLeft(int band) const { return Bands[size_t(band)].X; }
     // Moves every object of the band, and the lines between them, by dy.
     void ShiftBand(int band, int32_t dy);
+    // Moves every object of the band, and the lines between them, right by
+    // dx (left for a negative dx).
+    void ShiftBandSideways(int band, int32_t dx);
     // Puts the object in another band where it stands: its bounds do not change.
     void SetObjectBand(TFcObject* object, int band);
 
@@ -255,8 +260,12 @@ private:
     int UpdateCounter = 0;
     bool RepaintPending = false;
 
-    // Offsets by band number; numbers given back wait in FreeBands.
-    std::vector<int32_t> Bands{0};
+    // Offsets (right, down) by band number; numbers given back wait in
+    // FreeBands.
+    std::vector<TFcPoint> Bands{TFcPoint{0, 0}};
+    // After a band moved: the lines from it to another band follow, the
+    // view repaints and the extent is measured again.
+    void BandMoved(int band);
     std::vector<int> FreeBands;
     // Lines whose two objects are in different bands: they follow by hand.
     int CrossingLines = 0;

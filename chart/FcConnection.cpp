@@ -34,12 +34,16 @@ int32_t TFcConnection::BandOffset() const {
     return BandValue == 0 ? 0 : Chart()->BandOffset(BandValue);
 }
 
+int32_t TFcConnection::BandLeft() const {
+    return BandValue == 0 ? 0 : Chart()->BandLeft(BandValue);
+}
+
 TFcPoint TFcConnection::FirstEnd() const {
-    return {First.X, First.Y + BandOffset()};
+    return {First.X + BandLeft(), First.Y + BandOffset()};
 }
 
 TFcPoint TFcConnection::LastEnd() const {
-    return {Last.X, Last.Y + BandOffset()};
+    return {Last.X + BandLeft(), Last.Y + BandOffset()};
 }
 
 void TFcConnection::Changed() {

@@ -44,7 +44,7 @@ public:
     TFcPoint FirstEnd() const;
     TFcPoint LastEnd() const;
     // Bounding box of the line's pixels.
-    TFcRect BoundsRect() const { return BandBounds().Lowered(BandOffset()); }
+    TFcRect BoundsRect() const { return BandBounds().Moved({BandLeft(), BandOffset()}); }
     // The band the line lies in: its objects' band when they share one, else 0.
     int Band() const { return BandValue; }
 
@@ -60,6 +60,7 @@ private:
     void Follow();
     TFcRect BandBounds() const { return FcSegmentBounds(First, Last); }
     int32_t BandOffset() const;
+    int32_t BandLeft() const;
     // Whether the ends were in two different bands at the last Follow.
     bool Crosses() const { return CrossingValue; }
 

@@ -40,6 +40,8 @@ struct TFcRect {
     TFcRect Inflated(int32_t d) const { return {Left - d, Top - d, Right + d, Bottom + d}; }
     // Moved down by dy (up for a negative dy); an empty rectangle stays empty.
     TFcRect Lowered(int32_t dy) const { return {Left, Top + dy, Right, Bottom + dy}; }
+    // Moved by d; an empty rectangle stays empty.
+    TFcRect Moved(TFcPoint d) const { return {Left + d.X, Top + d.Y, Right + d.X, Bottom + d.Y}; }
     friend bool operator==(const TFcRect&, const TFcRect&) = default;
 };
 

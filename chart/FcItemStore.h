@@ -92,21 +92,21 @@ public:
 
     // The union of every rectangle on the canvas, bandOffsets[b] being the
     // offset of band b.
-    TFcRect Union(const std::vector<int32_t>& bandOffsets) const {
+    TFcRect Union(const std::vector<TFcPoint>& bandOffsets) const {
         TFcRect result;
         for (const TEntry& e : Items)
-            result = result.United(e.Rect.Lowered(bandOffsets[size_t(e.Band)]));
+            result = result.United(e.Rect.Moved(bandOffsets[size_t(e.Band)]));
         return result;
     }
 
     // The items' rectangles on the canvas by row.
-    TFcRowIndex RowIndex(const std::vector<int32_t>& bandOffsets) const {
+    TFcRowIndex RowIndex(const std::vector<TFcPoint>& bandOffsets) const {
         std::vector<TFcRowIndex::TRow> rows;
         rows.reserve(Items.size());
         for (std::size_t slot = 0; slot < Items.size(); ++slot)
             if (Items[slot].Item)
                 rows.push_back(
-                    {Items[slot].Rect.Lowered(bandOffsets[std::size_t(Items[slot].Band)]), slot});
+                    {Items[slot].Rect.Moved(bandOffsets[std::size_t(Items[slot].Band)]), slot});
         return TFcRowIndex(std::move(rows));
     }
 

@@ -13,8 +13,12 @@ int32_t TFcObject::BandOffset() const {
     return BandValue == 0 ? 0 : Chart()->BandOffset(BandValue);
 }
 
+int32_t TFcObject::BandLeft() const {
+    return BandValue == 0 ? 0 : Chart()->BandLeft(BandValue);
+}
+
 void TFcObject::SetBounds(int32_t left, int32_t top, uint16_t width, uint16_t height) {
-    const TFcBounds bounds{left, top - BandOffset(), width, height};
+    const TFcBounds bounds{left - BandLeft(), top - BandOffset(), width, height};
     if (bounds == BoundsValue)
         return;
     const TFcBounds old = Bounds();

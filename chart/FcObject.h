@@ -25,11 +25,11 @@ public:
     bool IsObject() const override { return true; }
 
     // Bounds are canvas coordinates, whatever band the object is in.
-    int32_t Left() const { return BoundsValue.Left; }
+    int32_t Left() const { return BoundsValue.Left + BandLeft(); }
     int32_t Top() const { return BoundsValue.Top + BandOffset(); }
     uint16_t Width() const { return uint16_t(BoundsValue.Width); }
     uint16_t Height() const { return uint16_t(BoundsValue.Height); }
-    TFcBounds Bounds() const { return {BoundsValue.Left, Top(), BoundsValue.Width, BoundsValue.Height}; }
+    TFcBounds Bounds() const { return {Left(), Top(), BoundsValue.Width, BoundsValue.Height}; }
     TFcRect BoundsRect() const { return Bounds().Rect(); }
     void SetBounds(int32_t left, int32_t top, uint16_t width, uint16_t height);
     // The band whose offset moves the object (0: none).
@@ -99,6 +99,7 @@ private:
     friend class TFcConnection;
     TFcObject(TCustomFlowChart* owner, const TFcBounds& bounds, uint8_t shape);
     int32_t BandOffset() const;
+    int32_t BandLeft() const;
 
     template <typename T> void Assign(T& field, T value) {
         if (field == value)

@@ -353,13 +353,9 @@ void TProgramChain::UpdateDepths(std::size_t from, std::size_t until) {
         return;
     from = std::max<std::size_t>(from, 1);
     int open = OpenLoopsAfter(from - 1);
-    auto [r, start] = RunOf(from);
-    bool previousMoved = false;
+    // How far each element from `from` on went in or out, as far as walked.
+    std::vector<int> deltas;
     for (std::size_t i = from; i < Chain.size(); ++i) {
-        while (r + 1 < Runs.size() && i >= start + Runs[r].Count) {
-            start += Runs[r].Count;
-            ++r;
-        }
         TChainElement* e = Chain[i].get();
         int depth = open;
         if (e->LoopStep > 0) {
@@ -372,18 +368,36 @@ void TProgramChain::UpdateDepths(std::size_t from, std::size_t until) {
             depth = 0;
         }
         const bool moved = depth != e->Depth;
+        deltas.push_back(depth - e->Depth);
         e->Depth = depth;
-        if (moved || previousMoved) {
-            Runs[r].Changed = true;
-            // The spot before it, the last of the run above, draws its lower
-            // line to it.
-            if (moved && i == start && r > 0)
-                Runs[r - 1].Changed = true;
-        }
         // A spot keeps its depth: everything below it keeps theirs.
         if (i >= until && !moved && e->ElementKind() == TChainElementKind::Spot)
             break;
-        previousMoved = moved;
+    }
+    const auto delta = [&](std::size_t i) {
+        return i >= from && i - from < deltas.size() ? deltas[i - from] : 0;
+    };
+    const std::size_t walked = from + deltas.size(); // one past the last walked
+    // A run whose elements, and the elements on either side of it, all went
+    // in by the same step keeps its shape: its band moves sideways, and no
+    // object is touched. Any other run with an element that moved, or
+    // beside one (a spot draws its lines to its neighbours), is laid out
+    // element by element.
+    auto [r, start] = RunOf(from - 1);
+    for (; r < Runs.size() && start <= walked; start += Runs[r].Count, ++r) {
+        const std::size_t end = start + Runs[r].Count;
+        const int step = delta(start);
+        bool uniform = step != 0 && start > 0 && end < Chain.size() && delta(start - 1) == step &&
+                       delta(end) == step && end <= walked;
+        bool touched = delta(start - 1) != 0 || (end < Chain.size() && delta(end) != 0);
+        for (std::size_t i = std::max(start, from); i < std::min(end, walked); ++i) {
+            touched = touched || delta(i) != 0;
+            uniform = uniform && delta(i) == step;
+        }
+        if (uniform && !Runs[r].Changed)
+            Chart->ShiftBandSideways(Runs[r].Band, IndentStep * step);
+        else if (touched)
+            Runs[r].Changed = true;
     }
 }
 
