@@ -402,6 +402,31 @@ TEST_P(ProgramCommandsLook, AnEditWhoseViewFailsLeavesEverythingAsItWas) {
     }
 }
 
+// A loop head above runs of the usual size indents them by moving their
+// bands sideways; the look switched off and on again, undo and redo all
+// show every object where the model says.
+TEST_F(ProgramCommands, RunsIndentedSidewaysShowTheModelInBothLooks) {
+    chain.SetRunSize(128);
+    std::vector<TProgramBlock> blocks;
+    for (int i = 0; i < 400; ++i)
+        blocks.push_back(NewBlock(1 + i % 6));
+    doc.InsertBlocks(0, blocks, u"插入"_s);
+    chain.SetExplained(true);
+    doc.InsertBlocks(3, {NewBlock(KindNumber(TKindId::FORBegin))}, u"插入"_s);
+    ExpectCanvasShowsModel(1);
+    doc.InsertBlocks(350, {NewBlock(KindNumber(TKindId::FOREnd))}, u"插入"_s);
+    ExpectCanvasShowsModel(2);
+    chain.SetExplained(false);
+    ExpectCanvasShowsModel(3);
+    chain.SetExplained(true);
+    ExpectCanvasShowsModel(4);
+    doc.Undo();
+    doc.Undo();
+    ExpectCanvasShowsModel(5);
+    doc.Redo();
+    ExpectCanvasShowsModel(6);
+}
+
 TEST_F(ProgramCommands, ARangeBeyondTheProgramIsRefusedBeforeAnythingChanges) {
     std::vector<TProgramBlock> blocks;
     for (int i = 0; i < 10; ++i)
