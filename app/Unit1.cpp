@@ -240,6 +240,19 @@ void TForm1::FormCreate() {
     connect(&TEndRequests::Instance(), &TEndRequests::Requested, this,
             [this](int) { EndOnRequest(); });
     FlowChart1->OnSelectionChanged = [this](TCustomFlowChart*) { ListingOps->ShowSelection(); };
+    // An empty chart says where to begin, under 开始.
+    EmptyHint = new QLabel(u"从左边的模块栏点一个模块（比如“直行”），它就接在“开始”下面；"
+                           u"也可以把模块拖到小方块上。用键盘时按 Tab 走到模块栏，"
+                           u"用上下键选，按回车放进来。"_s,
+                           FlowChart1->viewport());
+    EmptyHint->setObjectName(u"EmptyHint"_s);
+    EmptyHint->setWordWrap(true);
+    EmptyHint->setStyleSheet(u"color: #2f4f6f; font-size: 14px;"_s);
+    EmptyHint->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    EmptyHint->setGeometry(20, 190, 250, 120);
+    EmptyHint->setAttribute(Qt::WA_TransparentForMouseEvents);
+    DocumentOps->Program().AddListener(
+        [this](const TProgramChange&) { EmptyHint->setVisible(DocumentOps->Program().Empty()); });
     // A new or opened chart has no problems of its own yet.
     DocumentOps->Program().AddListener([this](const TProgramChange& change) {
         if (change.Kind == TProgramChange::TKind::Reset)

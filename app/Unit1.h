@@ -164,6 +164,8 @@ public:
     // The status line's note, made when first needed: unsaved work cannot
     // be protected (and why), or the settings were not read.
     QLabel* SafetyNote = nullptr;
+    // Under 开始 while the chart is empty: where to begin.
+    QLabel* EmptyHint = nullptr;
     // Asked from outside to end (a shutdown, a closed terminal): keeps the
     // unsaved chart as a recovery, remembers the window and ends the program
     // without asking.

@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QLabel>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QUndoStack>
@@ -114,6 +115,21 @@ TEST(EditingKeys, ThePaletteAndTheChartWorkFromTheKeyboard) {
     EXPECT_EQ(form.Memo1->toPlainText(), listing);
     EXPECT_NE(QApplication::focusWidget(), form.Memo1);
     delete &form;
+}
+
+// An empty chart says where to begin; the hint goes with the first block
+// and comes back when the chart is empty again.
+TEST(EditingKeys, AnEmptyChartSaysWhereToBegin) {
+    TShownForm w;
+    EXPECT_TRUE(w.Form.EmptyHint->isVisible());
+    EXPECT_TRUE(w.Form.EmptyHint->text().contains(u"模块栏"_s));
+    w.Click(1);
+    EXPECT_FALSE(w.Form.EmptyHint->isVisible());
+    w.Form.Document()->Undo();
+    EXPECT_TRUE(w.Form.EmptyHint->isVisible());
+    w.Form.Document()->Redo();
+    w.Form.Document()->NewDocument();
+    EXPECT_TRUE(w.Form.EmptyHint->isVisible());
 }
 
 TEST(EditingKeys, DeleteUndoRedoWithKeysAndButtons) {
