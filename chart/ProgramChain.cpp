@@ -83,8 +83,9 @@ void TProgramChain::SetProgram(TProgram* program) {
 
 std::vector<std::unique_ptr<TChainElement>> TProgramChain::TakeElements(std::size_t from,
                                                                          std::size_t count) {
-    for (std::size_t k = 0; k < count; ++k)
-        ElementSeam();
+    if (FailCountdown > 0)
+        for (std::size_t k = 0; k < count; ++k)
+            ElementSeam();
     const auto begin = Chain.begin() + std::ptrdiff_t(from);
     const auto end = begin + std::ptrdiff_t(count);
     std::vector<std::unique_ptr<TChainElement>> taken(std::make_move_iterator(begin),

@@ -34,8 +34,8 @@ std::vector<TProgramBlock> BlocksFromMimeData(const QMimeData* data) {
         throw EUserFileError(
             EUserFileError::TKind::TooLarge,
             u"剪贴板里的模块有 %1 MB，超过了流程图文件最多 %2 MB 的大小，没有粘贴。"_s
-                .arg((bytes.size() + 1024 * 1024 - 1) / (1024 * 1024))
-                .arg(MaxUserFileSize / (1024 * 1024)));
+                .arg(WholeMegabytes(bytes.size()))
+                .arg(WholeMegabytes(MaxUserFileSize)));
     // detail says why in a few words; technical follows for whoever asks.
     const auto unreadable = [](const QString& detail, const QString& technical = QString()) {
         return std::runtime_error((u"剪贴板里的模块无法读出%1，没有粘贴。请重新复制要粘贴的模块。"_s

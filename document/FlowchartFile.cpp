@@ -3,10 +3,20 @@
 #include "blocks/BlockCatalogue.h"
 #include "xml/SimpleXML.h"
 
-void BuildFileTree(TSimpleXML& doc, TSimpleXML& scratch, std::span<const std::string> recordTexts) {
+namespace {
+
+// The file's root element as a save prints it: its name, without content.
+TSimpleXMLElemClassic* ClearedRoot(TSimpleXML& doc) {
     TSimpleXMLElemClassic* root = doc.RootElem();
     root->ClearContent();
     root->Rename(FlowchartRootName);
+    return root;
+}
+
+} // namespace
+
+void BuildFileTree(TSimpleXML& doc, TSimpleXML& scratch, std::span<const std::string> recordTexts) {
+    TSimpleXMLElemClassic* root = ClearedRoot(doc);
     for (const std::string& text : recordTexts) {
         scratch.ReadText(text);
         TSimpleXMLElemClassic& record = root->Children().AddNamed(FlowchartRecordName);
@@ -14,32 +24,53 @@ void BuildFileTree(TSimpleXML& doc, TSimpleXML& scratch, std::span<const std::st
     }
 }
 
+TRecordPrinter::TRecordPrinter(const TSimpleXML& fileDoc)
+    : RecordDoc(std::make_unique<TSimpleXML>()), Indent(fileDoc.IndentString()) {
+    RecordDoc->SetIndentString(Indent);
+    RecordDoc->RootElem()->Rename(FlowchartRecordName);
+}
+
+TRecordPrinter::~TRecordPrinter() = default;
+
+void TRecordPrinter::Print(std::string& out, TSimpleXML& scratch, const std::string& recordText) {
+    // Made again for each record: a save costs as much per block however
+    // long the chart is, where a tree of every record allocated and freed
+    // millions of small nodes.
+    scratch.ReadText(recordText);
+    TSimpleXMLElemClassic* record = RecordDoc->RootElem();
+    record->ClearContent();
+    record->Children().AddNamed("").CopyFrom(scratch.RootElem());
+    record->WriteTo(out, Indent);
+}
+
+std::size_t TRecordPrinter::PrintedSize(TSimpleXML& scratch, const std::string& recordText) {
+    Buffer.clear();
+    Print(Buffer, scratch, recordText);
+    return Buffer.size();
+}
+
 std::string FileTextOf(TSimpleXML& doc, TSimpleXML& scratch, std::size_t count,
                        const std::function<const std::string&(std::size_t)>& recordText) {
-    TSimpleXMLElemClassic* root = doc.RootElem();
-    root->ClearContent();
-    root->Rename(FlowchartRootName);
+    TSimpleXMLElemClassic* root = ClearedRoot(doc);
     if (count == 0)
         return doc.WriteText();
-    // Each record element is made in a document of the file's indent and
-    // printed where the tree's would be, then made again for the next: a
-    // save costs as much per block however long the chart is, where a tree
-    // of every record allocated and freed millions of small nodes.
-    TSimpleXML recordDoc;
-    recordDoc.SetIndentString(doc.IndentString());
-    TSimpleXMLElemClassic* record = recordDoc.RootElem();
-    record->Rename(FlowchartRecordName);
+    TRecordPrinter printer(doc);
     std::string out;
     doc.WriteProlog(out);
     root->WriteStartTag(out, "");
-    for (std::size_t i = 0; i < count; ++i) {
-        scratch.ReadText(recordText(i));
-        record->ClearContent();
-        record->Children().AddNamed("").CopyFrom(scratch.RootElem());
-        record->WriteTo(out, doc.IndentString());
-    }
+    for (std::size_t i = 0; i < count; ++i)
+        printer.Print(out, scratch, recordText(i));
     root->WriteEndTag(out, "");
     return out;
+}
+
+std::size_t FileFrameSize(TSimpleXML& doc) {
+    const TSimpleXMLElemClassic* root = ClearedRoot(doc);
+    std::string frame;
+    doc.WriteProlog(frame);
+    root->WriteStartTag(frame, "");
+    root->WriteEndTag(frame, "");
+    return frame.size();
 }
 
 namespace {
@@ -187,25 +218,4 @@ std::vector<std::pair<int, std::string>> ProgramOfFileTree(const TSimpleXML& fil
     for (TLoadedBlock& block : ReadFileTree(fileDoc, scratch, skippedRecords))
         program.emplace_back(block.Kind, std::move(block.RecordText));
     return program;
-}
-
-std::size_t RecordFileSize(TSimpleXML& doc, TSimpleXML& scratch, const std::string& recordText) {
-    BuildFileTree(doc, scratch, std::span<const std::string>(&recordText, 1));
-    std::string printed;
-    doc.RootElem()->Children().At(0)->WriteTo(printed, doc.IndentString());
-    return printed.size();
-}
-
-std::size_t FileFrameSize(TSimpleXML& doc) {
-    TSimpleXMLElemClassic* root = doc.RootElem();
-    root->ClearContent();
-    root->Rename(FlowchartRootName);
-    // A record element without content stands for the records; what the
-    // file holds besides it is the frame.
-    const TSimpleXMLElem& record = root->Children().AddNamed(FlowchartRecordName);
-    std::string printed;
-    record.WriteTo(printed, doc.IndentString());
-    const std::size_t whole = doc.WriteText().size();
-    root->ClearContent();
-    return whole - printed.size();
 }

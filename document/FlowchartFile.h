@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -43,13 +44,33 @@ void BuildFileTree(TSimpleXML& doc, TSimpleXML& scratch, std::span<const std::st
 std::string FileTextOf(TSimpleXML& doc, TSimpleXML& scratch, std::size_t count,
                        const std::function<const std::string&(std::size_t)>& recordText);
 
+// Prints a file's records one at a time, as FileTextOf does: each record
+// element is made in a small document of the file's indent and printed
+// where the whole tree would print it. Made once, it serves every record.
+class TRecordPrinter {
+public:
+    explicit TRecordPrinter(const TSimpleXML& fileDoc);
+    ~TRecordPrinter();
+    TRecordPrinter(const TRecordPrinter&) = delete;
+    TRecordPrinter& operator=(const TRecordPrinter&) = delete;
+
+    // Appends the record element of recordText (read into scratch).
+    void Print(std::string& out, TSimpleXML& scratch, const std::string& recordText);
+    // The bytes Print appends for it.
+    std::size_t PrintedSize(TSimpleXML& scratch, const std::string& recordText);
+
+private:
+    std::unique_ptr<TSimpleXML> RecordDoc;
+    std::string Indent;
+    std::string Buffer;
+};
+
 // What a save writes, counted without writing it: a file of the records
-// r1..rn (n >= 1) has FileFrameSize(doc) + RecordFileSize(r1) + ... +
-// RecordFileSize(rn) bytes, doc being the file document with the prolog the
-// save keeps; an empty chart has fewer than FileFrameSize(doc). Both print
-// with the file's own printer, so the count is the save's to the byte. Both
-// rebuild doc's root, as a save does.
-std::size_t RecordFileSize(TSimpleXML& doc, TSimpleXML& scratch, const std::string& recordText);
+// r1..rn (n >= 1) has FileFrameSize(doc) + PrintedSize(r1) + ... +
+// PrintedSize(rn) bytes, doc being the file document with the prolog the
+// save keeps; an empty chart has fewer than FileFrameSize(doc). The frame is
+// printed as FileTextOf prints it, so the count is the save's to the byte.
+// Like a save, it clears doc's root element.
 std::size_t FileFrameSize(TSimpleXML& doc);
 
 // Reads the blocks out of a parsed file document. Records are taken by

@@ -110,21 +110,29 @@ void TDocument::Redo() {
 }
 
 std::size_t TDocument::RecordSize(const std::string& record) {
-    return RecordFileSize(SizeScratch, SimpleXML1, record);
+    return SizePrinter.PrintedSize(SimpleXML1, record);
+}
+
+template <class F> void TDocument::WithKnownSizes(std::vector<std::size_t> sizes, F change) {
+    KnownSizes = std::move(sizes);
+    try {
+        change();
+    } catch (...) {
+        KnownSizes.clear();
+        throw;
+    }
+    KnownSizes.clear();
 }
 
 void TDocument::CheckSavedSize(std::size_t size, const QString& verb) const {
     if (size <= std::size_t(MaxUserFileSize))
         return;
-    const auto megabytes = [](std::size_t bytes) {
-        return qulonglong((bytes + 1024 * 1024 - 1) / (1024 * 1024));
-    };
     throw EUserFileError(
         EUserFileError::TKind::TooLarge,
         u"流程图太大：%1后保存的文件会有 %2 MB，超过了流程图文件最多 %3 MB 的大小，"
         u"保存后就再也打不开了。流程图没有改变。"_s.arg(verb)
-            .arg(megabytes(size))
-            .arg(megabytes(std::size_t(MaxUserFileSize))));
+            .arg(WholeMegabytes(qint64(size)))
+            .arg(WholeMegabytes(MaxUserFileSize)));
 }
 
 void TDocument::FollowSizes(const TProgramChange& change) {
@@ -138,12 +146,22 @@ void TDocument::FollowSizes(const TProgramChange& change) {
         return total;
     };
     const auto at = [this](std::size_t i) { return RecordSizes.begin() + std::ptrdiff_t(i); };
+    // The sizes of blocks first..first+count-1: those the check counted,
+    // or counted now (an undo, a redo).
+    const auto sizesOf = [this](std::size_t first, std::size_t count) {
+        std::vector<std::size_t> sizes = std::move(KnownSizes);
+        KnownSizes.clear();
+        if (sizes.size() != count) {
+            sizes.clear();
+            sizes.reserve(count);
+            for (std::size_t i = first; i < first + count; ++i)
+                sizes.push_back(RecordSize(Model.At(i).Record));
+        }
+        return sizes;
+    };
     switch (change.Kind) {
     case K::Inserted: {
-        std::vector<std::size_t> sizes;
-        sizes.reserve(change.Count);
-        for (std::size_t i = change.First; i < change.First + change.Count; ++i)
-            sizes.push_back(RecordSize(Model.At(i).Record));
+        const std::vector<std::size_t> sizes = sizesOf(change.First, change.Count);
         RecordSizes.insert(at(change.First), sizes.begin(), sizes.end());
         RecordsSize += sum(sizes.begin(), sizes.end());
         break;
@@ -153,7 +171,7 @@ void TDocument::FollowSizes(const TProgramChange& change) {
         RecordSizes.erase(at(change.First), at(change.First + change.Count));
         break;
     case K::RecordChanged: {
-        const std::size_t size = RecordSize(Model.At(change.First).Record);
+        const std::size_t size = sizesOf(change.First, 1).front();
         RecordsSize = RecordsSize - RecordSizes[change.First] + size;
         RecordSizes[change.First] = size;
         break;
@@ -166,14 +184,7 @@ void TDocument::FollowSizes(const TProgramChange& change) {
                         at(change.To + change.Count));
         break;
     case K::Reset: {
-        std::vector<std::size_t> sizes = std::move(LoadedSizes);
-        LoadedSizes.clear();
-        if (sizes.size() != Model.Count()) {
-            sizes.clear();
-            sizes.reserve(Model.Count());
-            for (const TProgramBlock& block : Model.AllBlocks())
-                sizes.push_back(RecordSize(block.Record));
-        }
+        std::vector<std::size_t> sizes = sizesOf(0, Model.Count());
         const std::size_t frame = FileFrameSize(SimpleXML2);
         RecordSizes = std::move(sizes);
         RecordsSize = sum(RecordSizes.begin(), RecordSizes.end());
@@ -189,11 +200,17 @@ void TDocument::InsertBlocks(std::size_t index, std::vector<TProgramBlock> block
                              const QString& verb) {
     if (blocks.empty())
         return;
+    std::vector<std::size_t> sizes;
+    sizes.reserve(blocks.size());
     std::size_t added = 0;
-    for (const TProgramBlock& block : blocks)
-        added += RecordSize(block.Record);
+    for (const TProgramBlock& block : blocks) {
+        sizes.push_back(RecordSize(block.Record));
+        added += sizes.back();
+    }
     CheckSavedSize(SavedSize() + added, verb);
-    Push(std::make_unique<TInsertBlocksCommand>(Chain, index, std::move(blocks), verb));
+    WithKnownSizes(std::move(sizes), [&] {
+        Push(std::make_unique<TInsertBlocksCommand>(Chain, index, std::move(blocks), verb));
+    });
 }
 
 void TDocument::RemoveBlocks(std::size_t first, std::size_t count, const QString& verb) {
@@ -205,8 +222,11 @@ void TDocument::RemoveBlocks(std::size_t first, std::size_t count, const QString
 void TDocument::EditRecord(std::size_t index, std::string record) {
     if (Model.At(index).Record == record)
         return;
-    CheckSavedSize(SavedSize() - RecordSizes.at(index) + RecordSize(record), u"修改"_s);
-    Push(std::make_unique<TEditRecordCommand>(Chain, index, std::move(record)));
+    const std::size_t size = RecordSize(record);
+    CheckSavedSize(SavedSize() - RecordSizes.at(index) + size, u"修改"_s);
+    WithKnownSizes({size}, [&] {
+        Push(std::make_unique<TEditRecordCommand>(Chain, index, std::move(record)));
+    });
 }
 
 void TDocument::MoveBlocks(std::size_t first, std::size_t count, std::size_t to) {
@@ -340,18 +360,16 @@ QString TDocument::LoadDocument(const QString& path) {
                 EUserFileError::TKind::TooLarge,
                 u"无法打开流程图文件“%1”：按本程序的格式保存时它会有 %2 MB，超过了流程图文件"
                 u"最多 %3 MB 的大小。"_s.arg(QDir::toNativeSeparators(path))
-                    .arg(qulonglong((total + 1024 * 1024 - 1) / (1024 * 1024)))
-                    .arg(qulonglong(MaxUserFileSize / (1024 * 1024))));
+                    .arg(WholeMegabytes(qint64(total)))
+                    .arg(WholeMegabytes(MaxUserFileSize)));
     } catch (...) {
         SimpleXML2.ReadText(previous);
         throw;
     }
     // The chain rebuilds itself, in one canvas update.
-    LoadedSizes = std::move(sizes);
     try {
-        Model.Reset(loaded);
+        WithKnownSizes(std::move(sizes), [&] { Model.Reset(loaded); });
     } catch (...) {
-        LoadedSizes.clear();
         SimpleXML2.ReadText(previous);
         throw;
     }

@@ -5,6 +5,7 @@
 // and the document name shown in the window caption. The main window owns one
 // and calls it from its toolbar commands.
 
+#include "document/FlowchartFile.h"
 #include "program/Program.h"
 #include "xml/SimpleXML.h"
 
@@ -129,12 +130,17 @@ private:
     // A restored chart differs from its file until it is saved.
     bool Restored = false;
     // What each block adds to the saved file, in program order, their sum,
-    // and the file's frame; sizes counted by Open wait here for the reset.
-    TSimpleXML SizeScratch;
+    // and the file's frame.
+    TRecordPrinter SizePrinter{SimpleXML2};
     std::vector<std::size_t> RecordSizes;
     std::size_t RecordsSize = 0;
     std::size_t FrameSize = 0;
-    std::vector<std::size_t> LoadedSizes;
+    // The sizes an edit or an Open counted for its check, taken by
+    // FollowSizes when the change comes, so that nothing is printed twice.
+    std::vector<std::size_t> KnownSizes;
+    // Runs change with KnownSizes holding sizes; empties it however the
+    // change ends.
+    template <class F> void WithKnownSizes(std::vector<std::size_t> sizes, F change);
     int SizeListener = 0;
 };
 

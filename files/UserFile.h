@@ -33,6 +33,12 @@ private:
 // A chart is a few kilobytes and the largest program image 64 KB.
 inline constexpr qint64 MaxUserFileSize = 64 * 1024 * 1024;
 
+// A size in messages: whole megabytes, rounded up, so that a file just over
+// the limit never reads as the limit itself.
+constexpr qint64 WholeMegabytes(qint64 bytes) {
+    return (bytes + 1024 * 1024 - 1) / (1024 * 1024);
+}
+
 // The whole content of a regular file. what names the file for the user
 // ("流程图文件", "程序清单文件"). Throws EUserFileError.
 QByteArray ReadUserFile(const QString& path, const QString& what,

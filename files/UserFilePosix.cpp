@@ -125,7 +125,7 @@ QByteArray ReadUserFile(const QString& path, const QString& what, qint64 limit) 
         return EUserFileError(
             EUserFileError::TKind::TooLarge,
             u"“%1”有 %2 MB，超过了%3最多 %4 MB 的大小，它不是%3。"_s.arg(shown)
-                .arg((size + 1024 * 1024 - 1) / (1024 * 1024))
+                .arg(WholeMegabytes(size))
                 .arg(what)
                 .arg(limit / (1024 * 1024)));
     };
