@@ -330,8 +330,9 @@ void TFormSimulate::RunClick() {
         return;
     if (!FollowListing())
         return;
+    // A run that ended starts again on the listing just followed.
     if (!SimRun.Loaded() || SimRun.Sim().Finished()) {
-        if (!Reload())
+        if (!LoadListing(LoadedListing))
             return;
     }
     RunningFlag = true;
@@ -362,8 +363,9 @@ void TFormSimulate::StepClick() {
     StopRunning();
     if (!FollowListing())
         return;
+    // A run that ended starts again on the listing just followed.
     if (!SimRun.Loaded() || SimRun.Sim().Finished()) {
-        if (!Reload())
+        if (!LoadListing(LoadedListing))
             return;
     }
     AfterRun(SimRun.Step(), true);
