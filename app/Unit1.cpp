@@ -11,6 +11,7 @@
 #include "app/frmAbout.h"
 #include "blocks/BlockCatalogue.h"
 #include "blocks/dialogs/frmVOICEX.h"
+#include "app/ChartBinding.h"
 #include "blocks/editing/BlockEditor.h"
 #include "codegen/BuildListing.h"
 #include "document/Autosave.h"
@@ -232,14 +233,23 @@ void TForm1::FormCreate() {
     ChainOps = std::make_unique<TProgramChain>(FlowChart1, &SimpleXML1);
     ChainOps->SetCaptionSource([this](int kind) { return NavBar1->ItemCaption(kind); });
     ChainOps->BuildInitialChain();
-    DocumentOps = std::make_unique<TDocument>(*ChainOps, SimpleXML1, this, Memo1);
+    DocumentOps = std::make_unique<TDocument>(SimpleXML1);
+    Binding = std::make_unique<TChartBinding>(*DocumentOps, *ChainOps);
+    setWindowTitle(DocumentOps->Caption());
+    connect(DocumentOps.get(), &TDocument::CaptionChanged, this, &QWidget::setWindowTitle);
+    connect(DocumentOps.get(), &TDocument::ModifiedChanged, this, &QWidget::setWindowModified);
+    // The listing shown was the old chart's.
+    connect(DocumentOps.get(), &TDocument::Replaced, Memo1, &QPlainTextEdit::clear);
     ListingOps = std::make_unique<TListingLink>(Memo1, ListingNote, *ChainOps);
     AutosaveOps = std::make_unique<TAutosave>(*DocumentOps, TAutosave::RecoveryFolder());
     connect(AutosaveOps.get(), &TAutosave::ProblemChanged, this, &TForm1::ShowSafetyNote);
     ShowSafetyNote();
     connect(&TEndRequests::Instance(), &TEndRequests::Requested, this,
             [this](int) { EndOnRequest(); });
-    FlowChart1->OnSelectionChanged = [this](TCustomFlowChart*) { ListingOps->ShowSelection(); };
+    FlowChart1->OnSelectionChanged = [this](TCustomFlowChart*) {
+        Binding->TakeViewSelection();
+        ListingOps->ShowSelection();
+    };
     // An empty chart says where to begin, under 开始.
     EmptyHint = new QLabel(u"从左边的模块栏点一个模块（比如“直行”），它就接在“开始”下面；"
                            u"也可以把模块拖到小方块上。用键盘时按 Tab 走到模块栏，"
@@ -303,6 +313,7 @@ void TForm1::FormDestroy() {
         AutosaveOps->Discard();
     AutosaveOps.reset();
     ListingOps.reset();
+    Binding.reset();
     DocumentOps.reset();
     ChainOps.reset();
 }
@@ -533,13 +544,13 @@ void TForm1::RedoEdit() {
 }
 
 void TForm1::DeleteSelectedBlock() {
-    if (const auto run = ChainOps->SelectedBlocks())
+    if (const auto run = DocumentOps->SelectedBlocks())
         DocumentOps->RemoveBlocks(run->first, run->second, u"删除"_s);
 }
 
 std::vector<TProgramBlock> TForm1::SelectedCopies() const {
     std::vector<TProgramBlock> copies;
-    if (const auto run = ChainOps->SelectedBlocks())
+    if (const auto run = DocumentOps->SelectedBlocks())
         for (std::size_t i = run->first; i < run->first + run->second; ++i)
             copies.push_back({0, DocumentOps->Program().At(i).Kind, DocumentOps->Program().At(i).Record});
     return copies;
@@ -552,7 +563,7 @@ void TForm1::CopyBlocks() {
 }
 
 void TForm1::CutBlocks() {
-    const auto run = ChainOps->SelectedBlocks();
+    const auto run = DocumentOps->SelectedBlocks();
     if (!run)
         return;
     CopyBlocks();
@@ -564,18 +575,18 @@ void TForm1::PasteBlocks() {
     if (blocks.empty())
         return;
     // After the selected spot or blocks; with nothing selected, at the end.
-    const std::size_t index = ChainOps->InsertionIndex().value_or(DocumentOps->Program().Count());
+    const std::size_t index = DocumentOps->InsertionIndex().value_or(DocumentOps->Program().Count());
     DocumentOps->InsertBlocks(index, std::move(blocks), u"粘贴"_s);
 }
 
 void TForm1::DuplicateBlocks() {
-    const auto run = ChainOps->SelectedBlocks();
+    const auto run = DocumentOps->SelectedBlocks();
     if (run)
         DocumentOps->InsertBlocks(run->first + run->second, SelectedCopies(), u"复制一份"_s);
 }
 
 void TForm1::MoveSelectedBlocks(int step) {
-    const auto run = ChainOps->SelectedBlocks();
+    const auto run = DocumentOps->SelectedBlocks();
     if (!run)
         return;
     const auto [first, count] = *run;
@@ -594,7 +605,7 @@ void TForm1::MoveBlocksDown() {
 }
 
 void TForm1::EditSelectedBlock() {
-    if (ChainOps->BlockIndexOf(FlowChart1->Selection()) >= 0)
+    if (const auto run = DocumentOps->SelectedBlocks(); run && run->second == 1)
         FlowChart1DblClick();
 }
 
@@ -613,26 +624,18 @@ void TForm1::ExtendSelection(TFcItem* item) {
     if (clicked < 0)
         return;
     // From the block selected before (the first of a run) to the clicked one.
-    const auto run = ChainOps->SelectedBlocks();
+    const auto run = DocumentOps->SelectedBlocks();
     const std::size_t anchor = run ? run->first : std::size_t(clicked);
     const std::size_t low = std::min(anchor, std::size_t(clicked));
     const std::size_t high = std::max(anchor, std::size_t(clicked));
-    ChainOps->SelectBlocks(low, high - low + 1);
+    DocumentOps->SelectBlocks(low, high - low + 1);
 }
 
 void TForm1::SetDialogs(const TBlockDialogs& dialogs) {
     Dialogs = dialogs;
-    Editor = std::make_unique<TBlockEditor>(*ChainOps, SimpleXML1, Dialogs);
-    Editor->SetEdits({[this](std::size_t index) {
-                          DocumentOps->RemoveBlocks(index, 1, u"删除"_s);
-                          // The dialog's handler is still on the stack.
-                          ChainOps->ReselectSpotLater(index);
-                      },
-                      [this](std::size_t index, std::string record) {
-                          DocumentOps->EditRecord(index, std::move(record));
-                      }});
+    Editor = std::make_unique<TBlockEditor>(*DocumentOps, SimpleXML1, Dialogs);
     if (TFormVOICEX* voice = Dialogs.FormVOICEX) {
-        DocumentOps->SetPhraseSource([voice] {
+        ChainOps->SetPhraseSource([voice] {
             QStringList phrases;
             for (int i = 0; i < voice->PhraseCount(); ++i)
                 phrases << voice->Phrase(i);
@@ -1003,7 +1006,7 @@ void TForm1::ClearProblems() {
 
 void TForm1::SelectBlockById(TBlockId id) {
     if (const auto index = DocumentOps->Program().IndexOf(id)) {
-        ChainOps->SelectBlock(*index);
+        DocumentOps->SelectBlocks(*index, 1);
         FlowChart1->setFocus(Qt::OtherFocusReason);
     }
 }
@@ -1035,7 +1038,7 @@ void TForm1::SpeedButton10Click() {
 }
 
 void TForm1::NavBar1ItemClick(int kind) {
-    if (const std::optional<std::size_t> index = ChainOps->InsertionIndex())
+    if (const std::optional<std::size_t> index = DocumentOps->InsertionIndex())
         InsertNewBlock(kind, *index);
     // The new block is selected; with the keys on the chart, Enter opens it.
     FlowChart1->setFocus(Qt::OtherFocusReason);
@@ -1051,6 +1054,8 @@ void TForm1::InsertNewBlock(int kind, std::size_t index) {
 
 void TForm1::FlowChart1DblClick() {
     emit ChartDoubleClicked();
+    // The click before it may not have reached the document yet.
+    Binding->TakeViewSelection();
     if (Editor)
         Editor->FlowChart1DblClick();
 }

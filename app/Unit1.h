@@ -35,6 +35,7 @@ class QToolButton;
 class QWidget;
 class QCloseEvent;
 class TBlockEditor;
+class TChartBinding;
 class TDocument;
 class TFormAbout;
 class TFormDownload;
@@ -186,9 +187,8 @@ public:
     // snapshot and comparison documents.
     TSimpleXML SimpleXML1;
 
-    // The program chain with its operations (InsertBlock, AppendBlock,
-    // LastAppended, DeleteBlock, SetBlockHeight, Relayout, FreeChain,
-    // BuildInitialChain, BlockObjects).
+    // The program chain: the canvas's view of the document's program and
+    // selection.
     TProgramChain* Chain() const { return ChainOps.get(); }
 
     // Save, load, the modified test and the document name.
@@ -285,6 +285,7 @@ private:
 
     std::unique_ptr<TProgramChain> ChainOps;
     std::unique_ptr<TDocument> DocumentOps;
+    std::unique_ptr<TChartBinding> Binding;
     std::unique_ptr<TBlockEditor> Editor;
     std::unique_ptr<TListingLink> ListingOps;
     std::unique_ptr<TAutosave> AutosaveOps;

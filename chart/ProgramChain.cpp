@@ -187,25 +187,18 @@ std::vector<std::unique_ptr<TChainElement>> TProgramChain::MakeElements(std::siz
                                                                          std::size_t count) {
     // Made elements that fail half way take their canvas objects with them;
     // the chain is untouched until they join it.
-    TFcObject* const lastAppended = LastAppended;
     std::vector<std::unique_ptr<TChainElement>> made;
-    try {
-        made.reserve(2 * count);
-        for (std::size_t k = 0; k < count; ++k) {
-            const TProgramBlock& block = Model->At(first + k);
-            std::unique_ptr<TChainElement> element = NewBlock(block.Kind, CaptionOf(block.Kind), block.Record);
-            auto* panel = static_cast<TChainPanel*>(element.get());
-            SetElementLeft(panel, ChainLeft);
-            ShowBlock(panel, block);
-            made.push_back(std::move(element));
-            LastAppended = panel->ChartObject;
-            auto spot = std::make_unique<TNormalSpot>(Chart, &Chain, true);
-            SetElementLeft(spot.get(), ChainLeft);
-            made.push_back(std::move(spot));
-        }
-    } catch (...) {
-        LastAppended = lastAppended;
-        throw;
+    made.reserve(2 * count);
+    for (std::size_t k = 0; k < count; ++k) {
+        const TProgramBlock& block = Model->At(first + k);
+        std::unique_ptr<TChainElement> element = NewBlock(block.Kind, CaptionOf(block.Kind), block.Record);
+        auto* panel = static_cast<TChainPanel*>(element.get());
+        SetElementLeft(panel, ChainLeft);
+        ShowBlock(panel, block);
+        made.push_back(std::move(element));
+        auto spot = std::make_unique<TNormalSpot>(Chart, &Chain, true);
+        SetElementLeft(spot.get(), ChainLeft);
+        made.push_back(std::move(spot));
     }
     return made;
 }
@@ -611,6 +604,7 @@ void TProgramChain::SelectBlock(std::size_t index) {
         Chart->SetSelection(object);
         object->ScrollIntoView();
     }
+    emit SelectionSet();
 }
 
 std::optional<std::pair<std::size_t, std::size_t>> TProgramChain::SelectedBlocks() const {
@@ -688,6 +682,7 @@ void TProgramChain::StepSelection(int step) {
         Chart->SetSelection(spot->Marker);
     if (const TFcObject* now = Chart->Selection())
         const_cast<TFcObject*>(now)->ScrollIntoView();
+    emit SelectionSet();
 }
 
 void TProgramChain::SelectBlocks(std::size_t first, std::size_t count) {
@@ -697,6 +692,7 @@ void TProgramChain::SelectBlocks(std::size_t first, std::size_t count) {
     Chart->SelectObjects(objects);
     if (!objects.empty())
         objects.back()->ScrollIntoView();
+    emit SelectionSet();
 }
 
 void TProgramChain::SelectSpotBefore(std::size_t index) {
@@ -704,6 +700,7 @@ void TProgramChain::SelectSpotBefore(std::size_t index) {
         Chart->SetSelection(spot->Marker);
         spot->Marker->ScrollIntoView();
     }
+    emit SelectionSet();
 }
 
 TProgramChain::TSelection TProgramChain::Selection() const {
@@ -723,6 +720,10 @@ void TProgramChain::Select(const TSelection& selection) {
         SelectBlocks(selection.Blocks->first, selection.Blocks->second);
     else if (selection.Spot && *selection.Spot <= Model->Count())
         SelectSpotBefore(*selection.Spot);
+    else {
+        Chart->SetSelection(nullptr);
+        emit SelectionSet();
+    }
 }
 
 TChainElement* TProgramChain::At(int i) const {
@@ -780,16 +781,9 @@ void TProgramChain::FreeChain() {
     FreePendingBands();
     StartObject = nullptr;
     EndObject = nullptr;
-    LastAppended = nullptr;
 }
 
 void TProgramChain::FreeElement(std::unique_ptr<TChainElement> element) {
-    // A pending re-selection must not reach a marker that is gone.
-    if (const TNormalSpot* spot = AsSpot(element.get()); spot && spot->Marker == ReselectTarget)
-        ReselectTarget = nullptr;
-    if (const TChainPanel* panel = AsPanel(element.get());
-        panel && panel->ChartObject == LastAppended)
-        LastAppended = nullptr;
     element.reset();
 }
 
@@ -889,32 +883,8 @@ void TProgramChain::SetBlockHeight(TFcObject* object, int height) {
     block->Height = height;
 }
 
-void TProgramChain::DeleteBlock(TFcObject* object) {
-    const int index = BlockIndexOf(object);
-    if (index == -1)
-        return;
-    Model->Remove(std::size_t(index), 1);
-    ReselectSpotLater(std::size_t(index));
-}
 
-void TProgramChain::ReselectSpotLater(std::size_t index) {
-    if (TNormalSpot* before = AsSpot(At(int(BlockElementIndex(index)) - 1))) {
-        before->Marker->ScrollIntoView();
-        ReselectTarget = before->Marker;
-        // The editor that asked for the deletion is still on the stack; the
-        // selection moves only once it has returned to the event loop.
-        QMetaObject::invokeMethod(this, &TProgramChain::WMReselectSpot, Qt::QueuedConnection);
-    }
-}
 
-void TProgramChain::WMReselectSpot() {
-    TFcObject* target = ReselectTarget;
-    ReselectTarget = nullptr;
-    if (target != nullptr && IndexOfSpotMarker(target) != -1) {
-        Chart->SetSelection(target);
-        emit SpotReselected();
-    }
-}
 
 void TProgramChain::MoveWithAttached(TFcObject* object, int32_t left, int32_t top) {
     const int32_t dx = left - object->Left();
@@ -973,24 +943,4 @@ std::unique_ptr<TChainElement> TProgramChain::NewBlock(int kind, const QString& 
     return block;
 }
 
-void TProgramChain::InsertBlock(int kind) {
-    const std::optional<std::size_t> index = InsertionIndex();
-    if (!index)
-        return;
-    const TBlockKind* k = FindBlockKind(kind);
-    if (k == nullptr || !k->HasRecord())
-        return;
-    Model->Insert(*index, {TProgramBlock{0, kind, BuildDefaultRecord(*Scratch, kind)}});
-    SelectBlock(*index);
-}
 
-void TProgramChain::AppendBlock(int kind) {
-    // Throws for kinds without a record before anything changes.
-    std::string record = BuildDefaultRecord(*Scratch, kind);
-    const TBlockKind* k = FindBlockKind(kind);
-    if (k == nullptr || !k->HasRecord())
-        throw std::invalid_argument("block kind " + std::to_string(kind) + " has no record");
-    if (Chain.empty())
-        throw std::logic_error("AppendBlock on a chain that was never built");
-    Model->Insert(Model->Count(), {TProgramBlock{0, kind, std::move(record)}});
-}

@@ -4,8 +4,8 @@
 // in program order. It is the view of a program model: it owns the elements
 // (and through them their canvas objects), patches them from the model's
 // change notifications and lays them out as one vertical stack. Block i of
-// the program is chain element 2 + 2i, the spot after it 3 + 2i. Its own
-// operations (insert, append, delete) change the model, never the elements.
+// the program is chain element 2 + 2i, the spot after it 3 + 2i. It never
+// changes the model: the document's edits do, and the chain follows.
 
 #include "chart/ChainElement.h"
 #include "chart/FcTypes.h"
@@ -103,9 +103,6 @@ public:
     // Selects the spot before block index (the spot after the last block for
     // Count()), as after a deletion.
     void SelectSpotBefore(std::size_t index);
-    // Selects the spot before block index once the current event handler
-    // has returned (a dialog that deleted the block is still on the stack).
-    void ReselectSpotLater(std::size_t index);
 
     // What is selected, by place, to be selected again after a change that
     // failed: blocks first..first+count-1, or the spot before block Spot.
@@ -147,10 +144,6 @@ public:
     // subroutines, speech): the kind's prefix and value at height 40, or with
     // no value the palette caption at height 32. The caller lays out again.
     void ShowBlockValue(TFcObject* object, const QString& value);
-    // Removes the block and the spot after it; the spot before it becomes the
-    // selection once the current event handler has returned. The object no
-    // longer exists afterwards.
-    void DeleteBlock(TFcObject* object);
 
     void MoveWithAttached(TFcObject* object, int32_t left, int32_t top);
     void CollectAttached(TFcObject* object);
@@ -160,13 +153,6 @@ public:
     // The selection rule: only blocks and spot markers may be selected.
     void FlowChart1Selection(TCustomFlowChart* sender, TFcItem* item, bool& allow);
 
-    // A block of kind after the selected spot or block; otherwise nothing
-    // happens. The new block becomes the selection.
-    void InsertBlock(int kind);
-    // A block of kind at the end of the program, the selection left as it
-    // is; LastAppended is its object. Throws std::invalid_argument for a kind
-    // without a record, before anything changes.
-    void AppendBlock(int kind);
 
     // Elements a run of the layout is cut into (see Runs); a run grows to
     // twice this before it is cut again. Small values are for tests.
@@ -175,14 +161,13 @@ public:
 
     std::vector<TFcObject*> MoveList;
     TChainList Chain;
-    TFcObject* ReselectTarget = nullptr;
     TFcObject* StartObject = nullptr;
     TFcObject* EndObject = nullptr;
-    TFcObject* LastAppended = nullptr;
 
 signals:
-    // A queued re-selection has been carried out.
-    void SpotReselected();
+    // One of the chain's own selection operations has set the canvas's
+    // selection (a click tells the canvas's OnSelectionChanged instead).
+    void SelectionSet();
 
 private:
     void ProgramChanged(const TProgramChange& change);
@@ -233,7 +218,6 @@ private:
     void FreePendingBands();
     // Takes count elements from chain index from out of the chain.
     std::vector<std::unique_ptr<TChainElement>> TakeElements(std::size_t from, std::size_t count);
-    void WMReselectSpot();
     QString CaptionOf(int kind) const;
     std::unique_ptr<TChainElement> NewBlock(int kind, const QString& caption, std::string record);
 

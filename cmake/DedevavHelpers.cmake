@@ -28,14 +28,28 @@ function(dd_check_core_links)
     foreach(core IN LISTS core_targets)
         get_target_property(is_core ${core} DD_CORE)
         if(is_core)
-            _dd_check_no_qt(${core})
+            _dd_check_links(${core} "(^|[^A-Za-z0-9_])Qt[0-9]*::|(^|[/ ]|-l|lib)Qt[0-9]+[A-Z]"
+                "Core target ${core} links Qt (PATH). Core code uses the standard library only; move the Qt part into a desktop target.")
         endif()
+    endforeach()
+    get_property(plain_targets GLOBAL PROPERTY DD_NO_WIDGETS_TARGETS)
+    foreach(plain IN LISTS plain_targets)
+        _dd_check_links(${plain} "(^|[^A-Za-z0-9_])Qt[0-9]*::(Widgets|PrintSupport)$|(^|[/ ]|-l|lib)Qt[0-9]+(Widgets|PrintSupport)"
+            "Target ${plain} links Qt Widgets (PATH). It is kept free of widgets (the document layer, the command line): move the widget part into a window target.")
     endforeach()
 endfunction()
 
-# One core target's walk, in its own scope so that the paths of one target
-# do not leak into the next one's message.
-function(_dd_check_no_qt core)
+# A target that may use Qt Core and Gui but no widget: dd_check_core_links
+# refuses the configure when it reaches Qt Widgets (or Print Support, which
+# brings them).
+function(dd_mark_no_widgets target)
+    set_property(GLOBAL APPEND PROPERTY DD_NO_WIDGETS_TARGETS ${target})
+endfunction()
+
+# One target's walk, in its own scope so that the paths of one target do not
+# leak into the next one's message: stops at the first link that matches
+# pattern, with message (PATH replaced by the chain of links).
+function(_dd_check_links core pattern message)
     set(pending ${core})
     set(seen "")
     set(via_${core} ${core})
@@ -43,10 +57,9 @@ function(_dd_check_no_qt core)
         list(POP_FRONT pending item)
         string(MAKE_C_IDENTIFIER "${item}" key)
         set(path "${via_${key}}")
-        if(item MATCHES "(^|[^A-Za-z0-9_])Qt[0-9]*::" OR item MATCHES "(^|[/ ]|-l|lib)Qt[0-9]+[A-Z]")
-            message(FATAL_ERROR
-                "Core target ${core} links Qt (${path}). Core code uses the standard "
-                "library only; move the Qt part into a desktop target.")
+        if(item MATCHES "${pattern}")
+            string(REPLACE "PATH" "${path}" text "${message}")
+            message(FATAL_ERROR "${text}")
         endif()
         if(NOT TARGET ${item} OR key IN_LIST seen)
             continue()
@@ -106,9 +119,11 @@ endfunction()
 # 500 ms for each of its answers, not the robot's 100, so that a busy machine
 # cannot fail a download that should succeed (tests of a silent robot set the
 # short wait back, tests/download/RobotEmulator.h).
-#   dd_add_test(NAME <target> SOURCES ... LIBS ... [CORE] [SERIAL] [WIDGETS] [ROBOT])
+# DOCUMENT is for tests of the document layer (Qt Core and Gui, no widget):
+# they carry the label "document" and run in the sanitizer presets too.
+#   dd_add_test(NAME <target> SOURCES ... LIBS ... [CORE|DOCUMENT] [SERIAL] [WIDGETS] [ROBOT])
 function(dd_add_test)
-    cmake_parse_arguments(T "CORE;SERIAL;WIDGETS;ROBOT" "NAME" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "CORE;DOCUMENT;SERIAL;WIDGETS;ROBOT" "NAME" "SOURCES;LIBS" ${ARGN})
     if(T_WIDGETS)
         list(APPEND T_SOURCES ${PROJECT_SOURCE_DIR}/tests/support/WidgetTestMain.cpp)
     endif()
@@ -125,6 +140,9 @@ function(dd_add_test)
     if(T_CORE)
         dd_mark_core(${T_NAME})
         list(APPEND props LABELS core)
+    elseif(T_DOCUMENT)
+        dd_mark_no_widgets(${T_NAME})
+        list(APPEND props LABELS document)
     else()
         list(APPEND props LABELS desktop ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
     endif()

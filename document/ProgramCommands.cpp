@@ -1,7 +1,7 @@
 #include "document/ProgramCommands.h"
 
 #include "blocks/BlockCatalogue.h"
-#include "chart/ProgramChain.h"
+#include "document/TDocument.h"
 
 #include <stdexcept>
 #include <string>
@@ -49,56 +49,56 @@ void TProgramCommand::RedoBeforePush() {
     Pushing = true;
 }
 
-TInsertBlocksCommand::TInsertBlocksCommand(TProgramChain& chain, std::size_t index,
+TInsertBlocksCommand::TInsertBlocksCommand(TDocument& document, std::size_t index,
                                            std::vector<TProgramBlock> blocks, const QString& verb)
-    : Chain(chain), Index(index), Blocks(std::move(blocks)) {
+    : Doc(document), Index(index), Blocks(std::move(blocks)) {
     // Ids are given now, so that redo after undo brings back the same blocks.
     for (TProgramBlock& block : Blocks)
         if (block.Id == 0)
-            block.Id = Chain.Program().NewId();
+            block.Id = Doc.Program().NewId();
     setText(verb + BlocksName(Blocks.size(), Blocks.empty() ? 0 : Blocks.front().Kind));
 }
 
 void TInsertBlocksCommand::Redo() {
-    Chain.Program().Insert(Index, Blocks);
-    Chain.SelectBlocks(Index, Blocks.size());
+    Doc.Program().Insert(Index, Blocks);
+    Doc.SelectBlocks(Index, Blocks.size());
 }
 
 void TInsertBlocksCommand::Undo() {
-    Chain.Program().Remove(Index, Blocks.size());
-    Chain.SelectSpotBefore(Index);
+    Doc.Program().Remove(Index, Blocks.size());
+    Doc.SelectSpotBefore(Index);
 }
 
-TRemoveBlocksCommand::TRemoveBlocksCommand(TProgramChain& chain, std::size_t first,
+TRemoveBlocksCommand::TRemoveBlocksCommand(TDocument& document, std::size_t first,
                                            std::size_t count, const QString& verb)
-    : Chain(chain), First(first), Count(count) {
-    setText(verb + RangeName(Chain.Program(), first, count));
+    : Doc(document), First(first), Count(count) {
+    setText(verb + RangeName(Doc.Program(), first, count));
 }
 
 void TRemoveBlocksCommand::Redo() {
-    Removed = Chain.Program().Remove(First, Count);
-    Chain.SelectSpotBefore(First);
+    Removed = Doc.Program().Remove(First, Count);
+    Doc.SelectSpotBefore(First);
 }
 
 void TRemoveBlocksCommand::Undo() {
     // A copy goes in: when the insert fails, the blocks stay here for the
     // next try.
-    Chain.Program().Insert(First, Removed);
+    Doc.Program().Insert(First, Removed);
     Removed.clear();
-    Chain.SelectBlocks(First, Count);
+    Doc.SelectBlocks(First, Count);
 }
 
-TEditRecordCommand::TEditRecordCommand(TProgramChain& chain, std::size_t index, std::string record)
-    : Chain(chain), Id(chain.Program().At(index).Id), Record(std::move(record)) {
-    setText(u"修改"_s + RangeName(chain.Program(), index, 1));
+TEditRecordCommand::TEditRecordCommand(TDocument& document, std::size_t index, std::string record)
+    : Doc(document), Id(document.Program().At(index).Id), Record(std::move(record)) {
+    setText(u"修改"_s + RangeName(document.Program(), index, 1));
 }
 
 void TEditRecordCommand::Swap() {
     // By id: the block is where the commands after this one left it.
-    if (const auto index = Chain.Program().IndexOf(Id)) {
+    if (const auto index = Doc.Program().IndexOf(Id)) {
         // A copy goes in, so that a failed change keeps this one's record.
-        Record = Chain.Program().ReplaceRecord(*index, Record);
-        Chain.SelectBlock(*index);
+        Record = Doc.Program().ReplaceRecord(*index, Record);
+        Doc.SelectBlocks(*index, 1);
     }
 }
 
@@ -110,21 +110,21 @@ void TEditRecordCommand::Undo() {
     Swap();
 }
 
-TMoveBlocksCommand::TMoveBlocksCommand(TProgramChain& chain, std::size_t first, std::size_t count,
+TMoveBlocksCommand::TMoveBlocksCommand(TDocument& document, std::size_t first, std::size_t count,
                                        std::size_t to)
-    : Chain(chain), First(first), Count(count), To(to) {
-    setText(u"移动"_s + RangeName(Chain.Program(), first, count));
-    if (to > Chain.Program().Count() - count)
+    : Doc(document), First(first), Count(count), To(to) {
+    setText(u"移动"_s + RangeName(Doc.Program(), first, count));
+    if (to > Doc.Program().Count() - count)
         throw std::out_of_range("move to " + std::to_string(to) + " beyond " +
-                                std::to_string(Chain.Program().Count()) + " blocks");
+                                std::to_string(Doc.Program().Count()) + " blocks");
 }
 
 void TMoveBlocksCommand::Redo() {
-    Chain.Program().Move(First, Count, To);
-    Chain.SelectBlocks(To, Count);
+    Doc.Program().Move(First, Count, To);
+    Doc.SelectBlocks(To, Count);
 }
 
 void TMoveBlocksCommand::Undo() {
-    Chain.Program().Move(To, Count, First);
-    Chain.SelectBlocks(First, Count);
+    Doc.Program().Move(To, Count, First);
+    Doc.SelectBlocks(First, Count);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 // The edits of a chart as undoable commands. Each changes the document's
-// program model only; the chain follows the model's notifications. After
+// program and selection only; the chain on the canvas follows both. After
 // redo and undo each selects what a pupil expects to see: the blocks it
 // brought back, or the spot where blocks went away.
 //
@@ -17,7 +17,7 @@
 #include <cstddef>
 #include <vector>
 
-class TProgramChain;
+class TDocument;
 
 // "“直行”" for one block of kind, " 3 个模块" for several.
 QString BlocksName(std::size_t count, int kind);
@@ -41,7 +41,7 @@ private:
 class TInsertBlocksCommand : public TProgramCommand {
 public:
     // text: "插入", "粘贴", "复制" and the like; the blocks' name follows.
-    TInsertBlocksCommand(TProgramChain& chain, std::size_t index, std::vector<TProgramBlock> blocks,
+    TInsertBlocksCommand(TDocument& document, std::size_t index, std::vector<TProgramBlock> blocks,
                          const QString& verb);
 
 protected:
@@ -49,7 +49,7 @@ protected:
     void Undo() override;
 
 private:
-    TProgramChain& Chain;
+    TDocument& Doc;
     std::size_t Index;
     std::vector<TProgramBlock> Blocks;
 };
@@ -57,7 +57,7 @@ private:
 class TRemoveBlocksCommand : public TProgramCommand {
 public:
     // Throws std::out_of_range for a range beyond the program.
-    TRemoveBlocksCommand(TProgramChain& chain, std::size_t first, std::size_t count,
+    TRemoveBlocksCommand(TDocument& document, std::size_t first, std::size_t count,
                          const QString& verb);
 
 protected:
@@ -65,7 +65,7 @@ protected:
     void Undo() override;
 
 private:
-    TProgramChain& Chain;
+    TDocument& Doc;
     std::size_t First;
     std::size_t Count;
     std::vector<TProgramBlock> Removed;
@@ -73,7 +73,7 @@ private:
 
 class TEditRecordCommand : public TProgramCommand {
 public:
-    TEditRecordCommand(TProgramChain& chain, std::size_t index, std::string record);
+    TEditRecordCommand(TDocument& document, std::size_t index, std::string record);
 
 protected:
     void Redo() override;
@@ -81,7 +81,7 @@ protected:
 
 private:
     void Swap();
-    TProgramChain& Chain;
+    TDocument& Doc;
     TBlockId Id;
     std::string Record; // the one not in the model at the moment
 };
@@ -91,14 +91,14 @@ public:
     // Moves first..first+count-1 so that it starts at `to` (an index in the
     // list after the move). Throws std::out_of_range for a range or a place
     // beyond the program.
-    TMoveBlocksCommand(TProgramChain& chain, std::size_t first, std::size_t count, std::size_t to);
+    TMoveBlocksCommand(TDocument& document, std::size_t first, std::size_t count, std::size_t to);
 
 protected:
     void Redo() override;
     void Undo() override;
 
 private:
-    TProgramChain& Chain;
+    TDocument& Doc;
     std::size_t First;
     std::size_t Count;
     std::size_t To;

@@ -1,17 +1,14 @@
 #include "document/TDocument.h"
 
 #include "blocks/BlockCatalogue.h"
-#include "chart/ProgramChain.h"
 #include "document/FlowchartFile.h"
 #include "document/ProgramCommands.h"
 #include "files/UserFile.h"
 #include "gbk/GbkText.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QPlainTextEdit>
-#include <QWidget>
 
 #include <algorithm>
 #include <stdexcept>
@@ -55,17 +52,15 @@ QString ChartDamageText(const TFileDamage& damage) {
 }
 
 QString DocumentCaption(const QString& path) {
-    const QString title = QApplication::applicationName();
+    const QString title = QCoreApplication::applicationName();
     if (path.isEmpty())
         return title;
     const qsizetype slash = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
     return u"%1 - %2"_s.arg(title, path.mid(slash + 1));
 }
 
-TDocument::TDocument(TProgramChain& chain, TSimpleXML& scratch, QWidget* window,
-                     QPlainTextEdit* pane)
-    : Chain(chain), SimpleXML1(scratch), Window(window), Pane(pane) {
-    Chain.SetProgram(&Model);
+TDocument::TDocument(TSimpleXML& scratch, QObject* parent)
+    : QObject(parent), SimpleXML1(scratch) {
     SizeListener = Model.AddListener([this](const TProgramChange& change) { FollowSizes(change); });
     FrameSize = FileFrameSize(SimpleXML2);
     QObject::connect(&Stack, &QUndoStack::indexChanged, [this] { ShowModified(); });
@@ -74,22 +69,89 @@ TDocument::TDocument(TProgramChain& chain, TSimpleXML& scratch, QWidget* window,
 }
 
 TDocument::~TDocument() {
-    // The commands and the chain refer to the model: both let go first.
+    // The commands refer to the model: they let go first.
     Stack.clear();
     Model.RemoveListener(SizeListener);
-    Chain.SetProgram(nullptr);
 }
 
-void TDocument::SetPhraseSource(TPhraseSource source) {
-    Chain.SetPhraseSource(std::move(source));
+std::optional<std::size_t> TDocument::Find(TBlockId id) const {
+    if (PlaceHint < Model.Count() && Model.At(PlaceHint).Id == id)
+        return PlaceHint;
+    const std::optional<std::size_t> index = Model.IndexOf(id);
+    if (index)
+        PlaceHint = *index;
+    return index;
+}
+
+void TDocument::SetSelection(TChartSelection selection) {
+    if (selection == Selected)
+        return;
+    Selected = std::move(selection);
+    emit SelectionChanged();
+}
+
+void TDocument::RestoreSelection(TChartSelection selection) {
+    Selected = std::move(selection);
+    emit SelectionChanged();
+}
+
+TSelectionPlace TDocument::SelectionPlace() const {
+    TSelectionPlace place;
+    if (!Selected.Blocks.empty())
+        place.Blocks = SelectedBlocks();
+    else if (Selected.SpotBefore)
+        place.Spot = *Selected.SpotBefore == 0 ? std::optional(Model.Count()) : Find(*Selected.SpotBefore);
+    return place;
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> TDocument::SelectedBlocks() const {
+    if (Selected.Blocks.empty())
+        return std::nullopt;
+    const std::optional<std::size_t> first = Find(Selected.Blocks.front());
+    if (!first || *first + Selected.Blocks.size() > Model.Count())
+        return std::nullopt;
+    return std::pair{*first, Selected.Blocks.size()};
+}
+
+std::optional<std::size_t> TDocument::InsertionIndex() const {
+    const TSelectionPlace place = SelectionPlace();
+    if (place.Blocks)
+        return place.Blocks->first + place.Blocks->second;
+    return place.Spot;
+}
+
+void TDocument::SelectPlace(const TSelectionPlace& place) {
+    if (place.Blocks && place.Blocks->first + place.Blocks->second <= Model.Count())
+        SelectBlocks(place.Blocks->first, place.Blocks->second);
+    else if (place.Spot && *place.Spot <= Model.Count())
+        SelectSpotBefore(*place.Spot);
+    else
+        SetSelection({});
+}
+
+void TDocument::SelectBlocks(std::size_t first, std::size_t count) {
+    TChartSelection selection;
+    const std::size_t end = std::min(first + count, Model.Count());
+    selection.Blocks.reserve(end > first ? end - first : 0);
+    for (std::size_t i = first; i < end; ++i)
+        selection.Blocks.push_back(Model.At(i).Id);
+    PlaceHint = first;
+    SetSelection(std::move(selection));
+}
+
+void TDocument::SelectSpotBefore(std::size_t index) {
+    TChartSelection selection;
+    selection.SpotBefore = index < Model.Count() ? Model.At(index).Id : TBlockId(0);
+    PlaceHint = index;
+    SetSelection(std::move(selection));
 }
 
 template <class F> void TDocument::KeepSelectionOnFailure(F edit) {
-    const TProgramChain::TSelection selection = Chain.Selection();
+    TChartSelection selection = Selected;
     try {
         edit();
     } catch (...) {
-        Chain.Select(selection);
+        RestoreSelection(std::move(selection));
         throw;
     }
 }
@@ -209,14 +271,14 @@ void TDocument::InsertBlocks(std::size_t index, std::vector<TProgramBlock> block
     }
     CheckSavedSize(SavedSize() + added, verb);
     WithKnownSizes(std::move(sizes), [&] {
-        Push(std::make_unique<TInsertBlocksCommand>(Chain, index, std::move(blocks), verb));
+        Push(std::make_unique<TInsertBlocksCommand>(*this, index, std::move(blocks), verb));
     });
 }
 
 void TDocument::RemoveBlocks(std::size_t first, std::size_t count, const QString& verb) {
     if (count == 0)
         return;
-    Push(std::make_unique<TRemoveBlocksCommand>(Chain, first, count, verb));
+    Push(std::make_unique<TRemoveBlocksCommand>(*this, first, count, verb));
 }
 
 void TDocument::EditRecord(std::size_t index, std::string record) {
@@ -225,26 +287,28 @@ void TDocument::EditRecord(std::size_t index, std::string record) {
     const std::size_t size = RecordSize(record);
     CheckSavedSize(SavedSize() - RecordSizes.at(index) + size, u"修改"_s);
     WithKnownSizes({size}, [&] {
-        Push(std::make_unique<TEditRecordCommand>(Chain, index, std::move(record)));
+        Push(std::make_unique<TEditRecordCommand>(*this, index, std::move(record)));
     });
 }
 
 void TDocument::MoveBlocks(std::size_t first, std::size_t count, std::size_t to) {
     if (count == 0 || first == to)
         return;
-    Push(std::make_unique<TMoveBlocksCommand>(Chain, first, count, to));
+    Push(std::make_unique<TMoveBlocksCommand>(*this, first, count, to));
 }
 
 void TDocument::SetDocumentName(const QString& path) {
     Name = path;
+    emit CaptionChanged(Caption());
+}
+
+QString TDocument::Caption() const {
     // The toolkit shows the unsaved mark where the placeholder stands.
-    if (Window)
-        Window->setWindowTitle(DocumentCaption(path) + u"[*]"_s);
+    return DocumentCaption(Name) + u"[*]"_s;
 }
 
 void TDocument::ShowModified() {
-    if (Window)
-        Window->setWindowModified(IsModified());
+    emit ModifiedChanged(IsModified());
 }
 
 std::vector<std::string> TDocument::RecordTexts() const {
@@ -373,9 +437,9 @@ QString TDocument::LoadDocument(const QString& path) {
         SimpleXML2.ReadText(previous);
         throw;
     }
-    if (Pane)
-        Pane->clear();
     Stack.clear();
+    SelectSpotBefore(0);
+    emit Replaced();
     SetDocumentName(path);
     TakeSnapshot();
     return damage;
@@ -384,9 +448,9 @@ QString TDocument::LoadDocument(const QString& path) {
 void TDocument::NewDocument() {
     Model.Reset({});
     SetDocumentName(QString());
-    if (Pane)
-        Pane->clear();
     Stack.clear();
+    SelectSpotBefore(0);
+    emit Replaced();
     TakeSnapshot();
 }
 

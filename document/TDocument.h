@@ -1,14 +1,18 @@
 #pragma once
 
-// The chart as a document: saving it to a .rer file, loading one in its place,
-// the modified test against the snapshot taken at the last new, save or load,
-// and the document name shown in the window caption. The main window owns one
-// and calls it from its toolbar commands.
+// The chart as a document: its program, the undo stack of its edits and what
+// is selected; saving it to a .rer file, loading one in its place, the
+// modified test against the snapshot taken at the last new, save or load, and
+// the document name. It knows no widget: the window follows its signals (the
+// caption, the modified mark, a chart replaced) and the chain on the canvas
+// follows its program and its selection. Every change of the program goes
+// through one of its edits, each a command on the undo stack.
 
 #include "document/FlowchartFile.h"
 #include "program/Program.h"
 #include "xml/SimpleXML.h"
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QUndoStack>
@@ -18,20 +22,32 @@
 #include <optional>
 #include <string>
 
-class QPlainTextEdit;
-class QWidget;
-class TProgramChain;
 class TProgramCommand;
 
-class TDocument {
-public:
-    using TPhraseSource = std::function<QStringList()>;
+// What is selected in the chart, by block id, so that it stays with its
+// blocks whatever the edits do: a run of blocks in program order, or the spot
+// where a new block goes (before block SpotBefore, or after the last block
+// when SpotBefore is 0), or nothing.
+struct TChartSelection {
+    std::vector<TBlockId> Blocks;
+    std::optional<TBlockId> SpotBefore;
+    bool operator==(const TChartSelection&) const = default;
+};
 
-    // window gets the caption, pane is the listing pane that New and Load clear,
+// The same by place: blocks first..first+count-1, or the spot before block
+// Spot (Count() for the spot after the last).
+struct TSelectionPlace {
+    std::optional<std::pair<std::size_t, std::size_t>> Blocks;
+    std::optional<std::size_t> Spot;
+    bool operator==(const TSelectionPlace&) const = default;
+};
+
+class TDocument : public QObject {
+    Q_OBJECT
+public:
     // scratch is the record scratch document shared with the other commands.
-    // The chain becomes the view of the document's program.
-    TDocument(TProgramChain& chain, TSimpleXML& scratch, QWidget* window, QPlainTextEdit* pane);
-    ~TDocument();
+    explicit TDocument(TSimpleXML& scratch, QObject* parent = nullptr);
+    ~TDocument() override;
     TDocument(const TDocument&) = delete;
     TDocument& operator=(const TDocument&) = delete;
 
@@ -54,21 +70,39 @@ public:
     // Undo and redo on the stack, with the same guarantee.
     void Undo();
     void Redo();
+
+    // The selection. Setting one that differs tells SelectionChanged; the
+    // edits select what a pupil expects to see after them (the blocks they
+    // brought, or the spot where blocks went away), and New and Open select
+    // nothing.
+    const TChartSelection& Selection() const { return Selected; }
+    void SetSelection(TChartSelection selection);
+    // Where the selection stands now; none for a selection of blocks that
+    // are gone.
+    TSelectionPlace SelectionPlace() const;
+    void SelectPlace(const TSelectionPlace& place);
+    void SelectBlocks(std::size_t first, std::size_t count);
+    void SelectSpotBefore(std::size_t index);
+    // The selected blocks as first index and count, when blocks are
+    // selected.
+    std::optional<std::pair<std::size_t, std::size_t>> SelectedBlocks() const;
+    // Where a block inserted at the selection goes: at the selected spot,
+    // or after the selected blocks; none when nothing is selected.
+    std::optional<std::size_t> InsertionIndex() const;
     // The bytes a save would write now, or a little more for an empty chart:
     // kept up to date with every change, so checking an edit against the
     // limit costs only the blocks it brings.
     std::size_t SavedSize() const { return FrameSize + RecordsSize; }
 
 
-    // The voice phrases that label speech blocks on load.
-    void SetPhraseSource(TPhraseSource source);
-
     const QString& DocumentName() const { return Name; }
     void SetDocumentName(const QString& path);
+    // What the window's caption says now (CaptionChanged tells it anew).
+    QString Caption() const;
 
     void BuildFileTree(TSimpleXML& doc);
-    // Marks the window's caption while the chart differs from the one last
-    // saved or opened.
+    // Tells ModifiedChanged when the chart now differs, or no longer
+    // differs, from the one last saved or opened.
     void ShowModified();
     bool IsModified();
     void TakeSnapshot();
@@ -76,7 +110,8 @@ public:
     // snapshot then stay as they were.
     void SaveDocument(const QString& path);
     // Throws when the file cannot be read or parsed; the open chart, its name,
-    // the caption, the listing pane and the snapshot then stay as they were.
+    // the caption, the selection and the snapshot then stay as they were.
+    // Tells Replaced when it went through, as New does.
     // Answers the warning for a file that was not whole (ChartDamageText),
     // empty when it was.
     QString LoadDocument(const QString& path);
@@ -105,6 +140,16 @@ public:
     TSimpleXML SimpleXML2; // file document
     TSimpleXML SimpleXML4; // comparison
 
+signals:
+    // The caption for the chart's name (DocumentCaption), with the place of
+    // the modified mark ("[*]").
+    void CaptionChanged(const QString& caption);
+    void ModifiedChanged(bool modified);
+    void SelectionChanged();
+    // New, Open or a restore put another chart in the document's place:
+    // what was shown for the old one (a listing) no longer applies.
+    void Replaced();
+
 private:
     void Push(std::unique_ptr<TProgramCommand> command);
     // Runs an edit; when it throws, the selection is put back before the
@@ -119,14 +164,21 @@ private:
     // The file's bytes for a chart of this one record.
     std::string RecordFileText(const std::string& record);
 
-    TProgramChain& Chain;
     TProgram Model;
     QUndoStack Stack;
     std::vector<std::string> SnapshotRecords;
     TSimpleXML& SimpleXML1;
-    QWidget* Window;
-    QPlainTextEdit* Pane;
     QString Name;
+    TChartSelection Selected;
+    // Where Selected's first block (or its spot's block) stood when last
+    // seen: checked before it is trusted, so finding the selection costs
+    // nothing after an edit far above it.
+    mutable std::size_t PlaceHint = 0;
+    std::optional<std::size_t> Find(TBlockId id) const;
+    // Tells SelectionChanged even when the selection is what it was: the
+    // view may show another after a change that failed.
+    void RestoreSelection(TChartSelection selection);
+
     // A restored chart differs from its file until it is saved.
     bool Restored = false;
     // What each block adds to the saved file, in program order, their sum,

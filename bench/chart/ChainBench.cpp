@@ -1,6 +1,7 @@
 // Costs that grow with the length of the program: inserting a block near the
 // top (the whole chain below moves) and repainting the visible canvas.
 
+#include "blocks/BlockCatalogue.h"
 #include "chart/FlowChart.h"
 #include "chart/NormalSpot.h"
 #include "chart/ProgramChain.h"
@@ -26,8 +27,10 @@ struct TBenchChart {
         Chart.show();
         Chain.BuildInitialChain();
         Chart.BeginUpdate();
+        std::vector<TProgramBlock> made;
         for (int i = 0; i < blocks; ++i)
-            Chain.AppendBlock(1 + i % 6);
+            made.push_back({0, 1 + i % 6, BuildDefaultRecord(Scratch, 1 + i % 6)});
+        Chain.Program().Insert(0, std::move(made));
         Chain.Relayout();
         Chart.EndUpdate();
         QApplication::processEvents();
@@ -39,7 +42,11 @@ void BM_InsertAfterFirstSpot(benchmark::State& state) {
     TBenchChart bench(int(state.range(0)));
     for (auto _ : state) {
         bench.Chart.SetSelection(bench.FirstMarker());
-        bench.Chain.InsertBlock(1);
+        // What a palette click does: the document inserts where the chain
+        // says and selects the new block.
+        const std::size_t at = bench.Chain.InsertionIndex().value_or(0);
+        bench.Chain.Program().Insert(at, {TProgramBlock{0, 1, BuildDefaultRecord(bench.Scratch, 1)}});
+        bench.Chain.SelectBlock(at);
         benchmark::DoNotOptimize(bench.Chart.Selection());
     }
     state.counters["blocks"] = double(bench.Chain.BlockObjects().size());

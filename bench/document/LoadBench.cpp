@@ -8,6 +8,7 @@
 #include "chart/FlowChart.h"
 #include "chart/ProgramChain.h"
 #include "document/FlowchartFile.h"
+#include "app/ChartBinding.h"
 #include "document/TDocument.h"
 #include "xml/SimpleXML.h"
 
@@ -52,7 +53,8 @@ void BM_LoadDocument(benchmark::State& state) {
     TProgramChain chain(&chart, &scratch);
     chain.SetExplained(state.range(1) != 0);
     chain.BuildInitialChain();
-    TDocument document(chain, scratch, nullptr, nullptr);
+    TDocument document(scratch);
+    TChartBinding binding(document, chain);
     for (auto _ : state) {
         document.LoadDocument(path);
         benchmark::DoNotOptimize(chain.Count());
@@ -74,7 +76,8 @@ void BM_FileText(benchmark::State& state) {
     TSimpleXML scratch;
     TProgramChain chain(&chart, &scratch);
     chain.BuildInitialChain();
-    TDocument document(chain, scratch, nullptr, nullptr);
+    TDocument document(scratch);
+    TChartBinding binding(document, chain);
     document.LoadDocument(path);
     std::size_t bytes = 0;
     for (auto _ : state) {

@@ -1,9 +1,12 @@
 // Edits of long programs as the window makes them: each goes through the
 // document's undo stack, changes the model, and the chain patches and lays
 // out the canvas from the notification; the shown canvas then paints the
-// frame that follows. Every iteration puts the chart back to its size, so a
-// figure does not drift with the length of the run.
+// frame that follows. The second argument is the look (0 plain, 1 explained)
+// or 2, the document alone with no view: what the edits cost without the
+// canvas. Every iteration puts the chart back to its size, so a figure does
+// not drift with the length of the run.
 
+#include "app/ChartBinding.h"
 #include "blocks/BlockCatalogue.h"
 #include "chart/FlowChart.h"
 #include "chart/ProgramChain.h"
@@ -76,26 +79,39 @@ std::string EditedRecord(TSimpleXML& scratch, const TProgramBlock& block, int i)
     return BuildRecord(scratch, block.Kind, values);
 }
 
-// A shown canvas of the main window's size with a document of n mixed blocks,
-// its undo stack empty, as after opening a file; in the explained look
-// (parameters under the captions, loop bodies indented) when asked.
+// A document of n mixed blocks, its undo stack empty, as after opening a
+// file; shown on a canvas of the main window's size in the plain (look 0)
+// or explained look (1: parameters under the captions, loop bodies
+// indented), or with no view at all (look 2).
 struct TBenchDocument {
     TSimpleXML Scratch;
-    TFlowChart Chart;
-    TProgramChain Chain{&Chart, &Scratch};
+    TDocument Document{Scratch};
     // The window's caption shows the modified mark after every edit, as in
     // the main window.
     QWidget Window;
-    TDocument Document{Chain, Scratch, &Window, nullptr};
+    std::unique_ptr<TFlowChart> Chart;
+    std::unique_ptr<TProgramChain> Chain;
+    std::unique_ptr<TChartBinding> Binding;
 
-    explicit TBenchDocument(int blocks, bool explained = false) {
-        Chart.resize(282, 400);
-        Chart.SetColor(clSkyBlue);
-        Chart.show();
-        Chain.SetExplained(explained);
+    explicit TBenchDocument(int blocks, int look = 0) {
+        QObject::connect(&Document, &TDocument::ModifiedChanged, &Window, &QWidget::setWindowModified);
+        if (look != 2) {
+            Chart = std::make_unique<TFlowChart>();
+            Chain = std::make_unique<TProgramChain>(Chart.get(), &Scratch);
+            Chain->BuildInitialChain();
+            Binding = std::make_unique<TChartBinding>(Document, *Chain);
+            Chart->resize(282, 400);
+            Chart->SetColor(clSkyBlue);
+            Chart->show();
+            Chain->SetExplained(look == 1);
+        }
         Document.Program().Reset(MixedBlocks(blocks));
         Document.UndoStack().clear();
         QApplication::processEvents();
+    }
+    ~TBenchDocument() {
+        Binding.reset();
+        Chain.reset();
     }
 
     TProgram& Program() { return Document.Program(); }
@@ -103,7 +119,7 @@ struct TBenchDocument {
 
     void SetCounters(benchmark::State& state) {
         state.counters["blocks"] = double(Program().Count());
-        state.counters["objects"] = double(Chart.ObjectCount());
+        state.counters["objects"] = Chart ? double(Chart->ObjectCount()) : 0.0;
     }
 };
 
@@ -122,7 +138,7 @@ std::vector<TProgramBlock> NewBlocks(const std::vector<std::pair<int, std::strin
 }
 
 void BM_InsertBlock(benchmark::State& state) {
-    TBenchDocument bench(int(state.range(0)), state.range(1) != 0);
+    TBenchDocument bench(int(state.range(0)), int(state.range(1)));
     const std::size_t middle = bench.Program().Count() / 2;
     const auto one = MixedBlocks(1, 3);
     for (auto _ : state) {
@@ -137,7 +153,7 @@ void BM_InsertBlock(benchmark::State& state) {
 }
 
 void BM_UndoInsertBlock(benchmark::State& state) {
-    TBenchDocument bench(int(state.range(0)), state.range(1) != 0);
+    TBenchDocument bench(int(state.range(0)), int(state.range(1)));
     const std::size_t middle = bench.Program().Count() / 2;
     bench.Document.InsertBlocks(middle, NewBlocks(MixedBlocks(1, 3)), u"插入"_s);
     Frame();
@@ -153,7 +169,7 @@ void BM_UndoInsertBlock(benchmark::State& state) {
 }
 
 void BM_RedoInsertBlock(benchmark::State& state) {
-    TBenchDocument bench(int(state.range(0)), state.range(1) != 0);
+    TBenchDocument bench(int(state.range(0)), int(state.range(1)));
     const std::size_t middle = bench.Program().Count() / 2;
     bench.Document.InsertBlocks(middle, NewBlocks(MixedBlocks(1, 3)), u"插入"_s);
     bench.Stack().undo();
@@ -172,7 +188,7 @@ void BM_RedoInsertBlock(benchmark::State& state) {
 // A range from the middle moved up by a quarter of the program: everything
 // from the range's new place to the end moves on the canvas.
 void BM_MoveRange(benchmark::State& state) {
-    TBenchDocument bench(int(state.range(0)), state.range(1) != 0);
+    TBenchDocument bench(int(state.range(0)), int(state.range(1)));
     const std::size_t count = bench.Program().Count();
     for (auto _ : state) {
         bench.Document.MoveBlocks(count / 2, RangeBlocks, count / 4);
@@ -188,7 +204,7 @@ void BM_MoveRange(benchmark::State& state) {
 // A loop head with no tail yet, as a pupil inserts one before its tail: in
 // the explained look every block below it is indented one step further.
 void BM_InsertLoopHead(benchmark::State& state) {
-    TBenchDocument bench(int(state.range(0)), state.range(1) != 0);
+    TBenchDocument bench(int(state.range(0)), int(state.range(1)));
     const std::size_t middle = bench.Program().Count() / 2;
     TSimpleXML scratch;
     const std::vector<std::pair<int, std::string>> head{
@@ -205,7 +221,7 @@ void BM_InsertLoopHead(benchmark::State& state) {
 }
 
 void BM_PasteBlocks(benchmark::State& state) {
-    TBenchDocument bench(int(state.range(0)), state.range(1) != 0);
+    TBenchDocument bench(int(state.range(0)), int(state.range(1)));
     const std::size_t middle = bench.Program().Count() / 2;
     const auto pasted = MixedBlocks(RangeBlocks, 5);
     for (auto _ : state) {
@@ -225,7 +241,7 @@ void BM_PasteBlocks(benchmark::State& state) {
 // One dialog's OK: the record and the block's text change in place. A label
 // near the middle, so that its text changes at every size.
 void BM_EditRecord(benchmark::State& state) {
-    TBenchDocument bench(int(state.range(0)), state.range(1) != 0);
+    TBenchDocument bench(int(state.range(0)), int(state.range(1)));
     TSimpleXML scratch;
     std::size_t middle = bench.Program().Count() / 2;
     while (bench.Program().At(middle).Kind != 11)
@@ -294,7 +310,7 @@ void BM_UndoStackOfEdits(benchmark::State& state) {
 
 // Sizes in the plain look (second argument 0) and the explained one (1).
 void Sizes(benchmark::internal::Benchmark* b) {
-    b->ArgsProduct({{10000, 20000}, {0, 1}})->Unit(benchmark::kMillisecond);
+    b->ArgsProduct({{10000, 20000}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
 }
 
 BENCHMARK(BM_InsertBlock)->Apply(Sizes);
@@ -302,7 +318,7 @@ BENCHMARK(BM_UndoInsertBlock)->Apply(Sizes);
 BENCHMARK(BM_RedoInsertBlock)->Apply(Sizes);
 BENCHMARK(BM_MoveRange)->Apply(Sizes);
 BENCHMARK(BM_InsertLoopHead)
-    ->ArgsProduct({{10000, 20000, 40000}, {0, 1}})
+    ->ArgsProduct({{10000, 20000, 40000}, {0, 1, 2}})
     ->Repetitions(5)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);

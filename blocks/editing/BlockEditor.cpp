@@ -29,8 +29,7 @@
 #include "blocks/dialogs/frmYanShi.h"
 #include "blocks/dialogs/frmZhiXing.h"
 #include "blocks/dialogs/frmZhuanXiang.h"
-#include "chart/FlowChart.h"
-#include "chart/ProgramChain.h"
+#include "document/TDocument.h"
 #include "gbk/GbkText.h"
 #include "xml/SimpleXML.h"
 
@@ -345,54 +344,41 @@ std::optional<TKindEditor> EditorFor(TKindId kind, const TBlockDialogs& d,
 
 } // namespace
 
-TBlockEditor::TBlockEditor(TProgramChain& chain, TSimpleXML& scratch, const TBlockDialogs& dialogs)
-    : Chain(chain), SimpleXML1(scratch), Dialogs(dialogs),
+TBlockEditor::TBlockEditor(TDocument& document, TSimpleXML& scratch, const TBlockDialogs& dialogs)
+    : Doc(document), SimpleXML1(scratch), Dialogs(dialogs),
       ShowModal([](QDialog* d) { return d->exec(); }) {}
 
-void TBlockEditor::Delete(std::size_t index) {
-    if (Edits.Delete)
-        Edits.Delete(index);
-    else
-        Chain.DeleteBlock(Chain.BlockObjectAt(index));
-}
-
 void TBlockEditor::FlowChart1DblClick() {
-    TFlowChart* chart = Chain.Canvas();
-    if (chart->SelectionCount() == 0)
+    const auto selected = Doc.SelectedBlocks();
+    if (!selected || selected->second != 1)
         return;
-    TFcObject* object = chart->Selection();
-    if (!object)
+    const std::size_t index = selected->first;
+    const TProgramBlock& block = Doc.Program().At(index);
+    const TBlockKind* kind = FindBlockKind(block.Kind);
+    if (!kind || !kind->HasRecord())
         return;
-    const TBlockKind* kind = FindBlockKindByTag(object->TagCode);
-    const int found = Chain.BlockIndexOf(object);
-    if (!kind || !kind->HasRecord() || found < 0)
-        return;
-    const auto index = std::size_t(found);
 
     const TKindId id = kind->Id();
     if (id == TKindId::JieShu || id == TKindId::SubEnd) {
         QDialog* dialog = id == TKindId::JieShu ? static_cast<QDialog*>(Dialogs.FormJieShu)
                                                 : static_cast<QDialog*>(Dialogs.FormSubEnd);
         if (ShowModal(dialog) == DialogResultDelete)
-            Delete(index);
+            Doc.RemoveBlocks(index, 1, u"删除"_s);
         return;
     }
 
-    const std::optional<TKindEditor> editor = EditorFor(id, Dialogs, Chain.Program());
+    const std::optional<TKindEditor> editor = EditorFor(id, Dialogs, Doc.Program());
     if (!editor || !editor->Dialog)
         return;
-    std::string current = Chain.Program().At(index).Record;
-    // A block without a record gets the default one even when cancelled.
-    if (current.empty()) {
-        current = BuildDefaultRecord(SimpleXML1, id);
-        Chain.Program().ReplaceRecord(index, current);
-    }
-
-    editor->Fill(TFieldReader(ReadRecord(SimpleXML1, current, id)));
+    const std::string current = block.Record;
+    // A block without a record shows the default one; it is given it only
+    // when the dialog is confirmed, as any other edit.
+    editor->Fill(TFieldReader(
+        ReadRecord(SimpleXML1, current.empty() ? BuildDefaultRecord(SimpleXML1, id) : current, id)));
 
     const int result = ShowModal(editor->Dialog);
     if (result == DialogResultDelete) {
-        Delete(index);
+        Doc.RemoveBlocks(index, 1, u"删除"_s);
         return;
     }
     if (result != DialogResultOK)
@@ -402,11 +388,5 @@ void TBlockEditor::FlowChart1DblClick() {
     editor->Collect(values);
     // The chain shows the new record's value itself; an unchanged record
     // is no edit.
-    std::string record = BuildRecord(SimpleXML1, id, values.Result());
-    if (record == current)
-        return;
-    if (Edits.ChangeRecord)
-        Edits.ChangeRecord(index, std::move(record));
-    else
-        Chain.Program().ReplaceRecord(index, std::move(record));
+    Doc.EditRecord(index, BuildRecord(SimpleXML1, id, values.Result()));
 }

@@ -11,10 +11,9 @@
 
 #include <cstddef>
 #include <functional>
-#include <string>
 
 class QDialog;
-class TProgramChain;
+class TDocument;
 class TSimpleXML;
 
 class TBlockEditor {
@@ -22,27 +21,18 @@ public:
     // Shows a dialog modally and returns its result; tests replace it.
     using TShowModal = std::function<int(QDialog*)>;
 
-    TBlockEditor(TProgramChain& chain, TSimpleXML& scratch, const TBlockDialogs& dialogs);
+    // A confirmed dialog's change, or its 删除, is one of the document's
+    // edits; a cancelled dialog changes nothing.
+    TBlockEditor(TDocument& document, TSimpleXML& scratch, const TBlockDialogs& dialogs);
 
     void SetShowModal(TShowModal show) { ShowModal = std::move(show); }
 
-    // Where a confirmed dialog's change goes: the document's undoable
-    // commands. Without them the chain's program is changed directly.
-    struct TEdits {
-        std::function<void(std::size_t index)> Delete;
-        std::function<void(std::size_t index, std::string record)> ChangeRecord;
-    };
-    void SetEdits(TEdits edits) { Edits = std::move(edits); }
-
-    // Edits the canvas's selected block, if the selection is one.
+    // Edits the document's selected block, if the selection is one block.
     void FlowChart1DblClick();
 
 private:
-    TProgramChain& Chain;
+    TDocument& Doc;
     TSimpleXML& SimpleXML1;
     TBlockDialogs Dialogs;
     TShowModal ShowModal;
-    TEdits Edits;
-
-    void Delete(std::size_t index);
 };

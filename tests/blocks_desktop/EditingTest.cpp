@@ -29,6 +29,7 @@
 #include "blocks/dialogs/frmZhiXing.h"
 #include "blocks/dialogs/frmZhuanXiang.h"
 #include "blocks/editing/BlockEditor.h"
+#include "document/TDocument.h"
 #include "chart/FlowChart.h"
 #include "chart/NormalSpot.h"
 #include "chart/ProgramChain.h"
@@ -69,6 +70,7 @@ std::string F(const std::string& name, const std::string& value) {
 class Editing : public ::testing::Test {
 protected:
     void SetUp() override {
+        chain.SetProgram(&doc.Program());
         chain.BuildInitialChain();
         d.FormZhiXing = Own<TFormZhiXing>();
         d.FormZhuanXiang = Own<TFormZhuanXiang>();
@@ -94,7 +96,7 @@ protected:
         d.FormSubEnd = Own<TFormSubEnd>();
         d.FormGOSUB = Own<TFormGOSUB>();
         d.FormVOICEX = Own<TFormVOICEX>();
-        editor = std::make_unique<TBlockEditor>(chain, scratch, d);
+        editor = std::make_unique<TBlockEditor>(doc, scratch, d);
         chain.SetPhraseSource([this] {
             QStringList phrases;
             for (int i = 0; i < d.FormVOICEX->PhraseCount(); ++i)
@@ -105,7 +107,7 @@ protected:
 
     // The program is the truth; the block object only shows it.
     void SetRecord(TFcObject* block, const std::string& record) {
-        chain.Program().ReplaceRecord(std::size_t(chain.BlockIndexOf(block)), record);
+        doc.Program().ReplaceRecord(std::size_t(chain.BlockIndexOf(block)), record);
     }
 
     template <class Form> Form* Own() {
@@ -116,15 +118,14 @@ protected:
     }
 
     TFcObject* Insert(int kind) {
-        auto* spot = static_cast<TNormalSpot*>(chain.At(chain.Count() - 2));
-        chart.SetSelection(spot->Marker);
-        chain.InsertBlock(kind);
+        doc.InsertBlocks(doc.Program().Count(), {{0, kind, BuildDefaultRecord(scratch, kind)}},
+                         u"插入"_s);
         return chain.BlockObjects().back();
     }
 
     // Double-clicks object; the shown dialog runs modally and act closes it.
     void Edit(TFcObject* object, std::function<void(QDialog*)> act) {
-        chart.SetSelection(object);
+        doc.SelectBlocks(std::size_t(chain.BlockIndexOf(object)), 1);
         editor->SetShowModal(
             [act](QDialog* dialog) { return ExecWith(*dialog, [=] { act(dialog); }); });
         editor->FlowChart1DblClick();
@@ -138,6 +139,7 @@ protected:
 
     TFlowChart chart;
     TSimpleXML scratch;
+    TDocument doc{scratch};
     TProgramChain chain{&chart, &scratch};
     std::vector<std::unique_ptr<QDialog>> dialogs;
     TBlockDialogs d;
@@ -257,13 +259,15 @@ TEST_F(Editing, CancelLeavesTheRecordAndTheNextShowingShowsTheRecord) {
         d.FormYanShi->ScrollBar1()->setValue(500);
         Click(dialog, u"Button2");
     });
-    // An empty record gets its default even when the dialog is cancelled.
-    EXPECT_EQ(block->DataText, BuildDefaultRecord(scratch, 5));
+    // A cancelled dialog changes nothing, an empty record included; the
+    // next showing shows the default again, not what was cancelled.
+    EXPECT_EQ(block->DataText, "");
     Edit(block, [this](QDialog* dialog) {
         EXPECT_EQ(d.FormYanShi->ScrollBar1()->value(), 0);
         dialog->reject(); // the close box
     });
-    EXPECT_EQ(block->DataText, BuildDefaultRecord(scratch, 5));
+    EXPECT_EQ(block->DataText, "");
+    EXPECT_EQ(doc.UndoStack().count(), 1) << "only the insert";
 }
 
 // A pupil at the keyboard: the focus on a control, a change made with keys
@@ -458,23 +462,37 @@ TEST_F(Editing, DeleteRemovesTheBlockAndReselectsTheSpotBefore) {
         TFcObject* block = Insert(kind);
         Insert(3);
         const int count = chain.Count();
-        auto* spotBefore = static_cast<TNormalSpot*>(chain.At(chain.IndexOfBlock(block) - 1));
+        const auto index = std::size_t(chain.BlockIndexOf(block));
         Edit(block, [](QDialog* dialog) {
             // Kinds 14 and 24 offer only Cancel and Delete.
             Click(dialog, u"Button3");
         });
         EXPECT_EQ(chain.Count(), count - 2) << kind;
-        QCoreApplication::processEvents();
-        EXPECT_EQ(chart.Selection(), spotBefore->Marker) << kind;
+        EXPECT_EQ(doc.SelectionPlace().Spot, index) << kind;
+        EXPECT_TRUE(doc.UndoStack().undoText().startsWith(u"删除"_s)) << kind;
     }
+}
+
+// A cancelled dialog changes nothing, even for a block that has no record
+// yet: it shows the default one and gets it only when confirmed, as an edit.
+TEST_F(Editing, CancellingChangesNothingEvenWithoutARecord) {
+    TFcObject* block = Insert(1);
+    SetRecord(block, "");
+    const int edits = doc.UndoStack().count();
+    Edit(block, [](QDialog* dialog) { Key(dialog, Qt::Key_Escape); });
+    EXPECT_EQ(doc.Program().At(0).Record, "");
+    EXPECT_EQ(doc.UndoStack().count(), edits);
+    Confirm(block);
+    EXPECT_EQ(doc.Program().At(0).Record, BuildDefaultRecord(scratch, 1));
+    EXPECT_EQ(doc.UndoStack().count(), edits + 1);
 }
 
 TEST_F(Editing, NothingHappensWithoutABlockSelected) {
     int shown = 0;
     editor->SetShowModal([&](QDialog*) { return ++shown, 1; });
-    chart.SetSelection(nullptr);
+    doc.SetSelection({});
     editor->FlowChart1DblClick();
-    chart.SetSelection(static_cast<TNormalSpot*>(chain.At(1))->Marker);
+    doc.SelectSpotBefore(0);
     editor->FlowChart1DblClick();
     EXPECT_EQ(shown, 0);
 }

@@ -68,7 +68,19 @@ protected:
     }
     void InsertAfterSpot(int spotIndex, int kind) {
         Chart->SetSelection(Spot(spotIndex)->Marker);
-        Chain->InsertBlock(kind);
+        InsertAtSelection(kind);
+    }
+    // What a palette click does through the document: a block with its
+    // default record where the chain says a new block goes, then selected.
+    void InsertAtSelection(int kind) {
+        const std::optional<std::size_t> index = Chain->InsertionIndex();
+        ASSERT_TRUE(index.has_value());
+        Chain->Program().Insert(*index, {TProgramBlock{0, kind, BuildDefaultRecord(Scratch, kind)}});
+        Chain->SelectBlock(*index);
+    }
+    void Append(int kind) {
+        Chain->Program().Insert(Chain->Program().Count(),
+                                {TProgramBlock{0, kind, BuildDefaultRecord(Scratch, kind)}});
     }
 
     TSimpleXML Scratch;
@@ -143,7 +155,7 @@ TEST_F(ProgramChainTest, InsertionBelowTheSelectedSpot) {
 
     // With the new block selected the next one follows it, so clicking
     // 直行, 转向 builds them in that order.
-    Chain->InsertBlock(2);
+    InsertAtSelection(2);
     EXPECT_EQ(Shape(), "SoBoBoE");
     EXPECT_EQ(Block(4)->TagCode, 578);
     EXPECT_EQ(Chart->Selection(), Block(4));
@@ -160,17 +172,21 @@ TEST_F(ProgramChainTest, InsertionBelowTheSelectedSpot) {
         EXPECT_EQ(TopLeftOf(i), (TFcPoint{70, 16 + 32 * i})) << i;
 }
 
-TEST_F(ProgramChainTest, InsertionIgnoresAnythingButASpotMarker) {
+// A new block goes below a selected spot or block only; the document
+// inserts nothing when the chain names no place.
+TEST_F(ProgramChainTest, InsertionIgnoresAnythingButASpotMarkerOrABlock) {
     InsertAfterSpot(1, 1);
     struct Case {
         const char* What;
         TFcObject* Selected;
-        int Kind;
+        std::optional<std::size_t> Index;
     } cases[] = {
-        {"nothing", nullptr, 1},        {"the start object", Chain->StartObject, 1},
-        {"a cell", Spot(1)->Cell, 1},
-        {"kind 7", Spot(1)->Marker, 7}, {"kind 8", Spot(1)->Marker, 8},
-        {"kind 0", Spot(1)->Marker, 0},
+        {"nothing", nullptr, std::nullopt},
+        {"the start object", Chain->StartObject, std::nullopt},
+        {"a cell", Spot(1)->Cell, std::nullopt},
+        {"the first spot", Spot(1)->Marker, 0},
+        {"the block", Block(2), 1},
+        {"the last spot", Spot(3)->Marker, 1},
     };
     for (const auto& c : cases) {
         Chart->SetSelection(nullptr);
@@ -181,19 +197,16 @@ TEST_F(ProgramChainTest, InsertionIgnoresAnythingButASpotMarker) {
             Chart->SetSelection(c.Selected);
             Chart->OnSelection = rule;
         }
-        const int objects = Chart->ObjectCount();
-        Chain->InsertBlock(c.Kind);
-        EXPECT_EQ(Shape(), "SoBoE") << c.What;
-        EXPECT_EQ(Chart->ObjectCount(), objects) << c.What;
+        EXPECT_EQ(Chain->InsertionIndex(), c.Index) << c.What;
     }
 }
 
 TEST_F(ProgramChainTest, AppendBuildsInOrderAndLaysOutWhatItAdds) {
     Chart->SetSelection(Spot(1)->Marker);
-    Chain->AppendBlock(1);
-    TFcObject* first = Chain->LastAppended;
-    Chain->AppendBlock(26);
-    TFcObject* second = Chain->LastAppended;
+    Append(1);
+    TFcObject* first = Block(2);
+    Append(26);
+    TFcObject* second = Block(4);
     EXPECT_EQ(Shape(), "SoBoBoE");
     EXPECT_EQ(Block(2), first);
     EXPECT_EQ(Block(4), second);
@@ -207,9 +220,6 @@ TEST_F(ProgramChainTest, AppendBuildsInOrderAndLaysOutWhatItAdds) {
     EXPECT_EQ(Chart->Selection(), Spot(1)->Marker);
     Chain->Relayout();
     EXPECT_EQ(TopLeftOf(6), (TFcPoint{70, 216}));
-
-    EXPECT_THROW(Chain->AppendBlock(7), std::invalid_argument);
-    EXPECT_EQ(Shape(), "SoBoBoE") << "a refused kind leaves the chain whole";
 }
 
 TEST_F(ProgramChainTest, TallBlockPushesTheRestDown) {
@@ -293,45 +303,21 @@ TEST_F(ProgramChainTest, RelayoutPutsMovedObjectsBack) {
     EXPECT_EQ(Spot(3)->Marker->Left(), 95);
 }
 
-TEST_F(ProgramChainTest, DeletingBlocksReselectsTheSpotBeforeLater) {
+// A removed block takes its spot with it and the rest closes up; which
+// spot is selected afterwards is the document's to say.
+TEST_F(ProgramChainTest, RemovingBlocksClosesTheColumn) {
     InsertAfterSpot(1, 1);
-    Chain->DeleteBlock(Block(2));
+    Chain->Program().Remove(0, 1);
     EXPECT_EQ(Shape(), "SoE");
     EXPECT_EQ(Chart->ObjectCount(), 6);
     EXPECT_EQ(TopLeftOf(2), (TFcPoint{70, 80}));
-    EXPECT_EQ(Chart->Selection(), nullptr) << "the re-selection waits for the event loop";
-    QSignalSpy reselected(Chain.get(), &TProgramChain::SpotReselected);
-    QApplication::processEvents();
-    EXPECT_EQ(reselected.count(), 1);
-    EXPECT_EQ(Chart->Selection(), Spot(1)->Marker);
 
     InsertAfterSpot(1, 1);
     InsertAfterSpot(3, 2);
-    TFcObject* spotBefore = Spot(3)->Marker;
-    Chain->DeleteBlock(Block(4));
-    QApplication::processEvents();
+    Chain->Program().Remove(1, 1);
     EXPECT_EQ(Shape(), "SoBoE");
     EXPECT_EQ(Block(2)->TagCode, 577);
-    EXPECT_EQ(Chart->Selection(), spotBefore);
-}
-
-TEST_F(ProgramChainTest, DeletingWhatIsNoBlockChangesNothing) {
-    InsertAfterSpot(1, 1);
-    for (TFcObject* o : {Spot(1)->Marker, Spot(1)->Cell, Chain->StartObject, Chain->EndObject,
-                         static_cast<TFcObject*>(nullptr)}) {
-        Chain->DeleteBlock(o);
-        EXPECT_EQ(Shape(), "SoBoE");
-    }
-}
-
-TEST_F(ProgramChainTest, PendingReselectionSurvivesARebuild) {
-    InsertAfterSpot(1, 1);
-    Chain->DeleteBlock(Block(2));
-    Chain->FreeChain();
-    Chain->BuildInitialChain();
-    Chart->SetSelection(nullptr);
-    QApplication::processEvents();
-    EXPECT_EQ(Chart->Selection(), nullptr) << "the old marker is gone; nothing is selected";
+    EXPECT_EQ(TopLeftOf(4), (TFcPoint{70, 144}));
 }
 
 TEST_F(ProgramChainTest, SelectionRule) {

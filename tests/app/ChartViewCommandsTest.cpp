@@ -9,6 +9,7 @@
 #include "chart/FlowChart.h"
 #include "chart/NormalSpot.h"
 #include "chart/ProgramChain.h"
+#include "app/ChartBinding.h"
 #include "document/TDocument.h"
 #include "files/UserFile.h"
 
@@ -43,7 +44,7 @@ protected:
         // all the time.
         chain.SetRunSize(3);
         chain.BuildInitialChain();
-        doc.SetPhraseSource([] { return QStringList{u"0.Dabo(*)"_s, u"1.前进"_s}; });
+        chain.SetPhraseSource([] { return QStringList{u"0.Dabo(*)"_s, u"1.前进"_s}; });
     }
 
     std::vector<int> Kinds() const {
@@ -186,7 +187,17 @@ protected:
     TSimpleXML scratch;
     TProgramChain chain{&chart, &scratch};
     QPlainTextEdit pane;
-    TDocument doc{chain, scratch, &window, &pane};
+    TDocument doc{scratch};
+    // As the window does: the chain shows the document, the window its
+    // caption and mark, and a chart replaced empties the listing pane.
+    TChartBinding binding{doc, chain};
+    const bool wired = [this] {
+        window.setWindowTitle(doc.Caption());
+        QObject::connect(&doc, &TDocument::CaptionChanged, &window, &QWidget::setWindowTitle);
+        QObject::connect(&doc, &TDocument::ModifiedChanged, &window, &QWidget::setWindowModified);
+        QObject::connect(&doc, &TDocument::Replaced, &pane, &QPlainTextEdit::clear);
+        return true;
+    }();
 };
 
 // In the plain look and in the explained one.
@@ -298,30 +309,7 @@ TEST_F(ProgramCommands, UndoBackToTheSavedChartIsUnmodified) {
     EXPECT_EQ(doc.UndoStack().undoText(), u"粘贴 2 个模块"_s);
 }
 
-TEST_F(ProgramCommands, EditsThatChangeNothingPushNothing) {
-    doc.InsertBlocks(0, {NewBlock(1), NewBlock(2)}, u"插入"_s);
-    const int count = doc.UndoStack().count();
-    doc.EditRecord(0, doc.Program().At(0).Record);
-    doc.MoveBlocks(1, 1, 1);
-    doc.InsertBlocks(0, {}, u"粘贴"_s);
-    doc.RemoveBlocks(0, 0, u"删除"_s);
-    EXPECT_EQ(doc.UndoStack().count(), count);
-}
 
-TEST_F(ProgramCommands, NewAndOpenClearTheStackAFailedOpenLeavesIt) {
-    doc.InsertBlocks(0, {NewBlock(1)}, u"插入"_s);
-    const QString path = dir.filePath(u"a.rer"_s);
-    doc.SaveDocument(path);
-    doc.InsertBlocks(1, {NewBlock(2)}, u"插入"_s);
-    EXPECT_THROW(doc.LoadDocument(dir.filePath(u"missing.rer"_s)), EFileError);
-    EXPECT_EQ(doc.UndoStack().count(), 2);
-    doc.LoadDocument(path);
-    EXPECT_EQ(doc.UndoStack().count(), 0);
-    doc.InsertBlocks(1, {NewBlock(2)}, u"插入"_s);
-    doc.NewDocument();
-    EXPECT_EQ(doc.UndoStack().count(), 0);
-    EXPECT_TRUE(doc.Program().Empty());
-}
 
 
 // What a failed edit must leave as it was: the program, every canvas object
@@ -427,140 +415,9 @@ TEST_F(ProgramCommands, RunsIndentedSidewaysShowTheModelInBothLooks) {
     ExpectCanvasShowsModel(6);
 }
 
-TEST_F(ProgramCommands, ARangeBeyondTheProgramIsRefusedBeforeAnythingChanges) {
-    std::vector<TProgramBlock> blocks;
-    for (int i = 0; i < 10; ++i)
-        blocks.push_back(NewBlock(1 + i % 5));
-    doc.InsertBlocks(0, blocks, u"插入"_s);
-    const TEditorState before = StateOf(doc, chain);
-    EXPECT_THROW(doc.MoveBlocks(5, 10, 0), std::out_of_range);
-    EXPECT_THROW(doc.MoveBlocks(2, 3, 8), std::out_of_range);
-    EXPECT_THROW(doc.RemoveBlocks(5, 10, u"删除"_s), std::out_of_range);
-    EXPECT_THROW(doc.RemoveBlocks(11, 1, u"删除"_s), std::out_of_range);
-    EXPECT_EQ(StateOf(doc, chain), before);
-}
 
-// The saved size the edits are checked against is the save's, to the byte,
-// whatever the edits, the undos and an Open did.
-TEST_F(ProgramCommands, TheSavedSizeIsTheSavesToTheByte) {
-    std::mt19937 random(7);
-    const std::vector<int> kinds = Kinds();
-    for (int step = 0; step < 300; ++step) {
-        const std::size_t count = doc.Program().Count();
-        switch (random() % 6) {
-        case 0:
-        case 1:
-            doc.InsertBlocks(count ? random() % (count + 1) : 0,
-                             {NewBlock(kinds[random() % kinds.size()])}, u"插入"_s);
-            break;
-        case 2:
-            if (count)
-                doc.RemoveBlocks(random() % count, 1, u"删除"_s);
-            break;
-        case 3:
-            if (count) {
-                const std::size_t at = random() % count;
-                doc.EditRecord(at, EditedRecord(doc.Program().At(at).Kind, step));
-            }
-            break;
-        case 4:
-            if (count > 1)
-                doc.MoveBlocks(0, 1, random() % count);
-            break;
-        case 5:
-            if (doc.UndoStack().canUndo())
-                doc.Undo();
-            break;
-        }
-        // An empty chart saves a little less: its root has no lines between.
-        if (doc.Program().Empty())
-            ASSERT_GE(doc.SavedSize(), doc.FileText().size()) << "step " << step;
-        else
-            ASSERT_EQ(doc.SavedSize(), doc.FileText().size()) << "step " << step;
-    }
-    const QString path = dir.filePath(u"a.rer"_s);
-    doc.SaveDocument(path);
-    doc.LoadDocument(path);
-    EXPECT_EQ(doc.SavedSize(), std::size_t(FileBytes(path).size()));
-}
 
-// Every chart the editor takes in saves to a file that opens again: the
-// largest one it accepts is saved and opened, and a block more is refused
-// with the chart as it was.
-TEST_F(ProgramCommands, TheLargestChartTheEditorAcceptsSavesAndOpensAgain) {
-    const int label = KindNumber(TKindId::GOTOBegin);
-    const auto labelBlock = [&](std::size_t length) {
-        TRecordValues values = ReadRecord(scratch, BuildDefaultRecord(scratch, label), label);
-        values.SetText("label", std::string(length, 'L'));
-        return TProgramBlock{0, label, BuildRecord(scratch, label, values)};
-    };
-    const std::size_t limit = std::size_t(MaxUserFileSize);
-    constexpr std::size_t Big = 4 * 1024 * 1024;
-    while (doc.SavedSize() + Big + 1024 < limit)
-        doc.InsertBlocks(doc.Program().Count(), {labelBlock(Big)}, u"粘贴"_s);
-    // A label one byte longer adds one byte to the file.
-    const std::size_t base = doc.SavedSize();
-    doc.InsertBlocks(doc.Program().Count(), {labelBlock(1)}, u"插入"_s);
-    const std::size_t oneByteLabel = doc.SavedSize() - base;
-    doc.Undo();
-    const std::size_t room = limit - doc.SavedSize();
-    doc.InsertBlocks(doc.Program().Count(), {labelBlock(room - oneByteLabel + 1)}, u"插入"_s);
-    ASSERT_EQ(doc.SavedSize(), limit);
 
-    const TEditorState full = StateOf(doc, chain);
-    try {
-        doc.InsertBlocks(0, {NewBlock(1)}, u"粘贴"_s);
-        FAIL() << "a chart beyond the limit was taken in";
-    } catch (const EUserFileError& e) {
-        EXPECT_EQ(e.Kind, EUserFileError::TKind::TooLarge);
-        EXPECT_TRUE(e.Message().contains(u"粘贴后保存的文件会有 65 MB"_s)) << e.what();
-    }
-    EXPECT_THROW(doc.EditRecord(0, labelBlock(Big + 1).Record), EUserFileError);
-    EXPECT_EQ(StateOf(doc, chain), full);
-
-    const QString path = dir.filePath(u"full.rer"_s);
-    doc.SaveDocument(path);
-    EXPECT_EQ(std::size_t(FileBytes(path).size()), limit);
-    const std::vector<TProgramBlock> saved = doc.Program().AllBlocks();
-    doc.NewDocument();
-    doc.LoadDocument(path);
-    ASSERT_EQ(doc.Program().Count(), saved.size());
-    for (std::size_t i = 0; i < saved.size(); ++i)
-        EXPECT_EQ(doc.Program().At(i).Record, saved[i].Record);
-}
-
-// A file that Open reads can still print larger than the limit in the
-// program's own form (it indents every element on a line of its own); such
-// a file is refused as too large, and the open chart stays.
-TEST_F(ProgramCommands, OpenRefusesAChartThatCouldNotBeSavedToOpenAgain) {
-    std::string nested;
-    for (int depth = 0; depth < 240; ++depth)
-        nested += "<a>";
-    nested += "x";
-    for (int depth = 0; depth < 240; ++depth)
-        nested += "</a>";
-    std::string file = "<VAZIREZA>";
-    while (file.size() < 1100 * 1024)
-        file += "<record><CtrlNode type=\"5\"><wait>1</wait>" + nested + "</CtrlNode></record>";
-    file += "</VAZIREZA>";
-    const QString path = dir.filePath(u"compact.rer"_s);
-    QFile out(path);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(file.data(), qint64(file.size()));
-    out.close();
-
-    doc.InsertBlocks(0, {NewBlock(1)}, u"插入"_s);
-    const TEditorState before = StateOf(doc, chain);
-    try {
-        doc.LoadDocument(path);
-        FAIL() << "a chart whose saved form is too large was opened";
-    } catch (const EUserFileError& e) {
-        EXPECT_EQ(e.Kind, EUserFileError::TKind::TooLarge);
-        EXPECT_TRUE(e.Message().contains(u"超过了流程图文件最多 64 MB"_s)) << e.what();
-    }
-    EXPECT_EQ(StateOf(doc, chain), before);
-    EXPECT_EQ(doc.DocumentName(), QString());
-}
 
 } // namespace
 

@@ -3,13 +3,10 @@
 //   save_loop TARGET             saves until killed; prints "ready" first
 //   save_loop --charts A B       saves each chart once, to A and to B
 
-#include "chart/FlowChart.h"
-#include "chart/ProgramChain.h"
+#include "blocks/BlockCatalogue.h"
 #include "document/TDocument.h"
 
-#include <QApplication>
-#include <QPlainTextEdit>
-#include <QWidget>
+#include <QCoreApplication>
 
 #include <cstdio>
 #include <memory>
@@ -18,25 +15,20 @@ namespace {
 
 struct TChart {
     explicit TChart(int kind, int blocks) {
-        chain.BuildInitialChain();
+        std::vector<TProgramBlock> made;
         for (int i = 0; i < blocks; ++i)
-            chain.AppendBlock(kind);
-        chain.Relayout();
+            made.push_back({0, kind, BuildDefaultRecord(scratch, kind)});
+        doc.InsertBlocks(0, std::move(made), QStringLiteral("插入"));
     }
-    QWidget window;
-    TFlowChart chart;
     TSimpleXML scratch;
-    TProgramChain chain{&chart, &scratch};
-    QPlainTextEdit pane;
-    TDocument doc{chain, scratch, &window, &pane};
+    TDocument doc{scratch};
 };
 
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    const QStringList args = QApplication::arguments();
+    QCoreApplication application(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
     TChart a(1, 120);
     TChart b(6, 200);
     if (args.size() == 4 && args[1] == QStringLiteral("--charts")) {

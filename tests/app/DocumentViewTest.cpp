@@ -1,3 +1,4 @@
+#include "app/ChartBinding.h"
 #include "document/TDocument.h"
 
 #include "blocks/BlockCatalogue.h"
@@ -37,21 +38,21 @@ void WriteBytes(const QString& path, const QByteArray& bytes) {
     f.write(bytes);
 }
 
-// A main window in miniature: canvas, chain, listing pane and document.
+// A main window in miniature: canvas, chain, listing pane and document,
+// wired as the window wires them.
 class DocumentTest : public ::testing::Test {
 protected:
     void SetUp() override {
         QApplication::setApplicationName(Title);
         chain.BuildInitialChain();
-        doc.SetPhraseSource([] { return QStringList{u"0.Dabo(*)"_s, u"1.前进"_s}; });
+        chain.SetPhraseSource([] { return QStringList{u"0.Dabo(*)"_s, u"1.前进"_s}; });
         doc.SetDocumentName(QString());
     }
 
     // Inserts a block of kind after the last spot.
     TFcObject* Insert(int kind) {
-        auto* spot = static_cast<TNormalSpot*>(chain.At(chain.Count() - 2));
-        chart.SetSelection(spot->Marker);
-        chain.InsertBlock(kind);
+        doc.InsertBlocks(doc.Program().Count(), {{0, kind, BuildDefaultRecord(scratch, kind)}},
+                         u"插入"_s);
         return chain.BlockObjects().back();
     }
 
@@ -73,7 +74,17 @@ protected:
     TSimpleXML scratch;
     TProgramChain chain{&chart, &scratch};
     QPlainTextEdit pane;
-    TDocument doc{chain, scratch, &window, &pane};
+    TDocument doc{scratch};
+    // As the window does: the chain shows the document, the window its
+    // caption and mark, and a chart replaced empties the listing pane.
+    TChartBinding binding{doc, chain};
+    const bool wired = [this] {
+        window.setWindowTitle(doc.Caption());
+        QObject::connect(&doc, &TDocument::CaptionChanged, &window, &QWidget::setWindowTitle);
+        QObject::connect(&doc, &TDocument::ModifiedChanged, &window, &QWidget::setWindowModified);
+        QObject::connect(&doc, &TDocument::Replaced, &pane, &QPlainTextEdit::clear);
+        return true;
+    }();
 };
 
 TEST_F(DocumentTest, SaveLoadSaveIsByteIdenticalAndRestoresTextsAndHeights) {
@@ -112,7 +123,7 @@ TEST_F(DocumentTest, InsertThenDeleteIsNotAModification) {
     doc.SaveDocument(dir.filePath(u"a.rer"_s));
     TFcObject* block = Insert(5);
     EXPECT_TRUE(doc.IsModified());
-    chain.DeleteBlock(block);
+    doc.RemoveBlocks(std::size_t(chain.BlockIndexOf(block)), 1, u"删除"_s);
     EXPECT_FALSE(doc.IsModified());
 }
 
