@@ -11,6 +11,7 @@
 #include "app/frmAbout.h"
 #include "blocks/BlockCatalogue.h"
 #include "blocks/dialogs/frmVOICEX.h"
+#include "app/ChartActions.h"
 #include "app/ChartBinding.h"
 #include "blocks/editing/BlockEditor.h"
 #include "codegen/BuildListing.h"
@@ -307,6 +308,7 @@ void TForm1::FormDestroy() {
     // The chain's elements delete their objects from the canvas, so the
     // chain goes before the canvas does.
     Editor.reset();
+    Actions.reset();
     FlowChart1->OnSelectionChanged = nullptr;
     // Ending as it should: nothing to recover.
     if (AutosaveOps)
@@ -339,48 +341,33 @@ QAction* TForm1::NewAction(const QString& text, const QKeySequence& key,
 }
 
 void TForm1::CreateEditActions() {
-    QUndoStack& stack = DocumentOps->UndoStack();
-    constexpr Qt::ShortcutContext chart = Qt::WidgetWithChildrenShortcut;
-    constexpr Qt::ShortcutContext window = Qt::WindowShortcut;
-    UndoAction = NewAction(u"撤销"_s, QKeySequence::Undo, &TForm1::UndoEdit, window);
-    RedoAction = NewAction(u"重做"_s, QKeySequence(Qt::CTRL | Qt::Key_Y), &TForm1::RedoEdit, window);
-    RedoAction->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y),
-                              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
-    CutAction = NewAction(u"剪切"_s, QKeySequence::Cut, &TForm1::CutBlocks, chart);
-    CopyAction = NewAction(u"复制"_s, QKeySequence::Copy, &TForm1::CopyBlocks, chart);
-    PasteAction = NewAction(u"粘贴"_s, QKeySequence::Paste, &TForm1::PasteBlocks, chart);
-    DuplicateAction = NewAction(u"复制一份"_s, QKeySequence(Qt::CTRL | Qt::Key_D),
-                                &TForm1::DuplicateBlocks, chart);
-    DeleteAction = NewAction(u"删除"_s, QKeySequence::Delete, &TForm1::DeleteSelectedBlock, chart);
-    MoveUpAction = NewAction(u"上移"_s, QKeySequence(Qt::ALT | Qt::Key_Up), &TForm1::MoveBlocksUp,
-                             chart);
-    MoveDownAction = NewAction(u"下移"_s, QKeySequence(Qt::ALT | Qt::Key_Down),
-                               &TForm1::MoveBlocksDown, chart);
-    EditAction = NewAction(u"参数…"_s, QKeySequence(Qt::Key_Return), &TForm1::EditSelectedBlock,
-                           chart);
-    EditAction->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
-    NewAction(u"上一个"_s, QKeySequence(Qt::Key_Up), &TForm1::SelectPrevious, chart);
-    NewAction(u"下一个"_s, QKeySequence(Qt::Key_Down), &TForm1::SelectNext, chart);
-    CopyPictureAction = NewAction(u"复制为图片"_s, {}, &TForm1::CopyPicture, window);
+    Actions = std::make_unique<TChartActions>(this, FlowChart1, *ChainOps, *DocumentOps, *Binding,
+                                              SimpleXML1, [this] { FlowChart1DblClick(); });
+    UndoAction = Actions->UndoAction;
+    RedoAction = Actions->RedoAction;
+    CutAction = Actions->CutAction;
+    CopyAction = Actions->CopyAction;
+    PasteAction = Actions->PasteAction;
+    DuplicateAction = Actions->DuplicateAction;
+    DeleteAction = Actions->DeleteAction;
+    MoveUpAction = Actions->MoveUpAction;
+    MoveDownAction = Actions->MoveDownAction;
+    EditAction = Actions->EditAction;
+    CopyPictureAction = NewAction(u"复制为图片"_s, {}, &TForm1::CopyPicture, Qt::WindowShortcut);
 
-    connect(UndoButton, &QToolButton::clicked, this, Guarded([this] { UndoEdit(); }));
-    connect(RedoButton, &QToolButton::clicked, this, Guarded([this] { RedoEdit(); }));
-    const auto update = [this, &stack] {
-        // "撤销插入“直行”": what the button would take back.
-        UndoAction->setEnabled(stack.canUndo());
-        RedoAction->setEnabled(stack.canRedo());
-        UndoButton->setEnabled(stack.canUndo());
-        RedoButton->setEnabled(stack.canRedo());
-        UndoAction->setText(u"撤销"_s + stack.undoText());
-        RedoAction->setText(u"重做"_s + stack.redoText());
-        UndoButton->setToolTip(u"%1 (Ctrl+Z)"_s.arg(UndoAction->text()));
-        RedoButton->setToolTip(u"%1 (Ctrl+Y)"_s.arg(RedoAction->text()));
+    // The toolbar's buttons do what the actions do and say it.
+    const auto follow = [this](QToolButton* button, QAction* action, const QString& key) {
+        connect(button, &QToolButton::clicked, action, &QAction::trigger);
+        const auto update = [button, action, key] {
+            button->setEnabled(action->isEnabled());
+            button->setToolTip(u"%1 (%2)"_s.arg(action->text(), key));
+        };
+        connect(action, &QAction::changed, button, update);
+        update();
     };
-    connect(&stack, &QUndoStack::indexChanged, this, update);
-    connect(&stack, &QUndoStack::cleanChanged, this, update);
-    update();
+    follow(UndoButton, UndoAction, u"Ctrl+Z"_s);
+    follow(RedoButton, RedoAction, u"Ctrl+Y"_s);
 
-    FlowChart1->OnShiftClick = [this](TCustomFlowChart*, TFcItem* item) { ExtendSelection(item); };
     FlowChart1->OnContextMenu = [this](TCustomFlowChart*, TFcItem*, QPoint at) {
         QMenu menu(this);
         menu.addActions({CutAction, CopyAction, PasteAction, DuplicateAction, DeleteAction});
@@ -391,71 +378,10 @@ void TForm1::CreateEditActions() {
         menu.exec(at);
     };
     CreateMenus();
-    SetUpDragAndDrop();
-}
-
-namespace {
-
-// A drag of blocks within one window: the window's address tells a drop in
-// another window of the program that the move is not its own.
-const QString BlockMoveMimeType = u"application/x-dedevav-move"_s;
-
-} // namespace
-
-void TForm1::SetUpDragAndDrop() {
-    FlowChart1->setAcceptDrops(true);
-    FlowChart1->viewport()->setAcceptDrops(true);
-    FlowChart1->OnStartDrag =
-        Guarded([this](TCustomFlowChart*, TFcObject* pressed) { DragBlocks(pressed); });
-    FlowChart1->OnDragOver = [this](TCustomFlowChart*, const QMimeData* data, TFcPoint p,
-                                    TFcObject*& target) {
-        const bool ownMove = data && data->data(BlockMoveMimeType) ==
-                                         QByteArray::number(quintptr(this)) && DraggedRun;
-        if (!ownMove && PaletteKindOf(data) == 0)
-            return false;
-        const std::optional<std::size_t> spot = ChainOps->SpotIndexAt(p);
-        if (!spot)
-            return false;
-        target = ChainOps->SpotMarkerAt(*spot);
-        return true;
-    };
-    FlowChart1->OnDrop = Guarded([this](TCustomFlowChart*, const QMimeData* data, TFcPoint p) {
-        DropAt(data, p);
-    });
-}
-
-void TForm1::DragBlocks(TFcObject* pressed) {
-    if (ChainOps->BlockIndexOf(pressed) < 0)
-        return;
-    DraggedRun = ChainOps->SelectedBlocks();
-    if (!DraggedRun)
-        return;
-    auto* drag = new QDrag(FlowChart1);
-    auto* data = new QMimeData;
-    data->setData(BlockMoveMimeType, QByteArray::number(quintptr(this)));
-    drag->setMimeData(data);
-    // Escape or a drop outside a spot ends here with nothing changed.
-    drag->exec(Qt::MoveAction);
-    DraggedRun.reset();
-}
-
-void TForm1::DropAt(const QMimeData* data, TFcPoint p) {
-    const std::optional<std::size_t> spot = ChainOps->SpotIndexAt(p);
-    if (!spot)
-        return;
-    if (const int kind = PaletteKindOf(data)) {
-        InsertNewBlock(kind, *spot);
-        return;
-    }
-    if (DraggedRun)
-        MoveBlocksToSpot(DraggedRun->first, DraggedRun->second, *spot);
 }
 
 void TForm1::MoveBlocksToSpot(std::size_t first, std::size_t count, std::size_t spot) {
-    // Onto a spot inside or next to the run itself: nothing moves.
-    if (spot >= first && spot <= first + count)
-        return;
-    DocumentOps->MoveBlocks(first, count, spot > first ? spot - count : spot);
+    Actions->MoveToSpot(first, count, spot);
 }
 
 void TForm1::CreateMenus() {
@@ -533,102 +459,6 @@ void TForm1::CreateMenus() {
     SetUpSimulation(program);
     QMenu* help = menuBar()->addMenu(u"帮助(&H)"_s);
     help->addAction(NewAction(u"关于…"_s, {}, &TForm1::SpeedButton8Click, window));
-}
-
-void TForm1::UndoEdit() {
-    DocumentOps->Undo();
-}
-
-void TForm1::RedoEdit() {
-    DocumentOps->Redo();
-}
-
-void TForm1::DeleteSelectedBlock() {
-    if (const auto run = DocumentOps->SelectedBlocks())
-        DocumentOps->RemoveBlocks(run->first, run->second, u"删除"_s);
-}
-
-std::vector<TProgramBlock> TForm1::SelectedCopies() const {
-    std::vector<TProgramBlock> copies;
-    if (const auto run = DocumentOps->SelectedBlocks())
-        for (std::size_t i = run->first; i < run->first + run->second; ++i)
-            copies.push_back({0, DocumentOps->Program().At(i).Kind, DocumentOps->Program().At(i).Record});
-    return copies;
-}
-
-void TForm1::CopyBlocks() {
-    const std::vector<TProgramBlock> copies = SelectedCopies();
-    if (!copies.empty())
-        QGuiApplication::clipboard()->setMimeData(BlocksMimeData(copies));
-}
-
-void TForm1::CutBlocks() {
-    const auto run = DocumentOps->SelectedBlocks();
-    if (!run)
-        return;
-    CopyBlocks();
-    DocumentOps->RemoveBlocks(run->first, run->second, u"剪切"_s);
-}
-
-void TForm1::PasteBlocks() {
-    std::vector<TProgramBlock> blocks = BlocksFromMimeData(QGuiApplication::clipboard()->mimeData());
-    if (blocks.empty())
-        return;
-    // After the selected spot or blocks; with nothing selected, at the end.
-    const std::size_t index = DocumentOps->InsertionIndex().value_or(DocumentOps->Program().Count());
-    DocumentOps->InsertBlocks(index, std::move(blocks), u"粘贴"_s);
-}
-
-void TForm1::DuplicateBlocks() {
-    const auto run = DocumentOps->SelectedBlocks();
-    if (run)
-        DocumentOps->InsertBlocks(run->first + run->second, SelectedCopies(), u"复制一份"_s);
-}
-
-void TForm1::MoveSelectedBlocks(int step) {
-    const auto run = DocumentOps->SelectedBlocks();
-    if (!run)
-        return;
-    const auto [first, count] = *run;
-    const std::size_t last = DocumentOps->Program().Count() - count;
-    if ((step < 0 && first == 0) || (step > 0 && first == last))
-        return;
-    DocumentOps->MoveBlocks(first, count, step < 0 ? first - 1 : first + 1);
-}
-
-void TForm1::MoveBlocksUp() {
-    MoveSelectedBlocks(-1);
-}
-
-void TForm1::MoveBlocksDown() {
-    MoveSelectedBlocks(1);
-}
-
-void TForm1::EditSelectedBlock() {
-    if (const auto run = DocumentOps->SelectedBlocks(); run && run->second == 1)
-        FlowChart1DblClick();
-}
-
-void TForm1::SelectPrevious() {
-    ChainOps->StepSelection(-1);
-}
-
-void TForm1::SelectNext() {
-    ChainOps->StepSelection(1);
-}
-
-void TForm1::ExtendSelection(TFcItem* item) {
-    const int clicked = item && item->IsObject()
-                            ? ChainOps->BlockIndexOf(static_cast<TFcObject*>(item))
-                            : -1;
-    if (clicked < 0)
-        return;
-    // From the block selected before (the first of a run) to the clicked one.
-    const auto run = DocumentOps->SelectedBlocks();
-    const std::size_t anchor = run ? run->first : std::size_t(clicked);
-    const std::size_t low = std::min(anchor, std::size_t(clicked));
-    const std::size_t high = std::max(anchor, std::size_t(clicked));
-    DocumentOps->SelectBlocks(low, high - low + 1);
 }
 
 void TForm1::SetDialogs(const TBlockDialogs& dialogs) {
@@ -1038,18 +868,9 @@ void TForm1::SpeedButton10Click() {
 }
 
 void TForm1::NavBar1ItemClick(int kind) {
-    if (const std::optional<std::size_t> index = DocumentOps->InsertionIndex())
-        InsertNewBlock(kind, *index);
+    Actions->InsertAtSelection(kind);
     // The new block is selected; with the keys on the chart, Enter opens it.
     FlowChart1->setFocus(Qt::OtherFocusReason);
-}
-
-void TForm1::InsertNewBlock(int kind, std::size_t index) {
-    // The hidden palette items (红外线, 光感) have no record and never act.
-    const TBlockKind* info = FindBlockKind(kind);
-    if (info && info->HasRecord())
-        DocumentOps->InsertBlocks(index, {TProgramBlock{0, kind, BuildDefaultRecord(SimpleXML1, kind)}},
-                                  u"插入"_s);
 }
 
 void TForm1::FlowChart1DblClick() {

@@ -35,6 +35,7 @@ class QToolButton;
 class QWidget;
 class QCloseEvent;
 class TBlockEditor;
+class TChartActions;
 class TChartBinding;
 class TDocument;
 class TFormAbout;
@@ -109,20 +110,8 @@ public:
     void ZoomOut();
     void ZoomReset();
 
-    void UndoEdit();
-    void RedoEdit();
-    void CutBlocks();
-    void CopyBlocks();
-    void PasteBlocks();
-    void DuplicateBlocks();
-    void DeleteSelectedBlock();
-    void MoveBlocksUp();
-    void MoveBlocksDown();
-    void EditSelectedBlock();
-    void SelectPrevious();
-    void SelectNext();
-    // Shift+click: the run from the selected block to the clicked one.
-    void ExtendSelection(TFcItem* item);
+    // The chart's edits (TChartActions).
+    TChartActions* ChartActions() const { return Actions.get(); }
     // A dragged run of blocks dropped on spot (the spot before block spot).
     void MoveBlocksToSpot(std::size_t first, std::size_t count, std::size_t spot);
     TNavBar* NavBar1 = nullptr;
@@ -264,17 +253,8 @@ private:
     void FormDestroy();
     void CreateEditActions();
     void CreateMenus();
-    void SetUpDragAndDrop();
-    // A new block of kind with its default record at index, as one edit.
-    void InsertNewBlock(int kind, std::size_t index);
-    void DragBlocks(TFcObject* pressed);
-    void DropAt(const QMimeData* data, TFcPoint p);
-    // The run of blocks being dragged, while a drag runs.
-    std::optional<std::pair<std::size_t, std::size_t>> DraggedRun;
     QAction* NewAction(const QString& text, const QKeySequence& key, void (TForm1::*handler)(),
                        Qt::ShortcutContext context);
-    std::vector<TProgramBlock> SelectedCopies() const;
-    void MoveSelectedBlocks(int step);
     QToolButton* MakeToolButton(const QString& name, const QString& icon, int left,
                                 const QString& command);
     QToolButton* MakeSpeedButton(int number, int left, const QString& command);
@@ -286,6 +266,7 @@ private:
     std::unique_ptr<TProgramChain> ChainOps;
     std::unique_ptr<TDocument> DocumentOps;
     std::unique_ptr<TChartBinding> Binding;
+    std::unique_ptr<TChartActions> Actions;
     std::unique_ptr<TBlockEditor> Editor;
     std::unique_ptr<TListingLink> ListingOps;
     std::unique_ptr<TAutosave> AutosaveOps;
