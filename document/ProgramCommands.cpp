@@ -61,12 +61,12 @@ TInsertBlocksCommand::TInsertBlocksCommand(TDocument& document, std::size_t inde
 
 void TInsertBlocksCommand::Redo() {
     Doc.Program().Insert(Index, Blocks);
-    Doc.SelectBlocks(Index, Blocks.size());
+    Doc.SelectBlocks(Index, Blocks.size(), true);
 }
 
 void TInsertBlocksCommand::Undo() {
     Doc.Program().Remove(Index, Blocks.size());
-    Doc.SelectSpotBefore(Index);
+    Doc.SelectSpotBefore(Index, true);
 }
 
 TRemoveBlocksCommand::TRemoveBlocksCommand(TDocument& document, std::size_t first,
@@ -77,7 +77,7 @@ TRemoveBlocksCommand::TRemoveBlocksCommand(TDocument& document, std::size_t firs
 
 void TRemoveBlocksCommand::Redo() {
     Removed = Doc.Program().Remove(First, Count);
-    Doc.SelectSpotBefore(First);
+    Doc.SelectSpotBefore(First, true);
 }
 
 void TRemoveBlocksCommand::Undo() {
@@ -85,7 +85,7 @@ void TRemoveBlocksCommand::Undo() {
     // next try.
     Doc.Program().Insert(First, Removed);
     Removed.clear();
-    Doc.SelectBlocks(First, Count);
+    Doc.SelectBlocks(First, Count, true);
 }
 
 TEditRecordCommand::TEditRecordCommand(TDocument& document, std::size_t index, std::string record)
@@ -98,7 +98,7 @@ void TEditRecordCommand::Swap() {
     if (const auto index = Doc.Program().IndexOf(Id)) {
         // A copy goes in, so that a failed change keeps this one's record.
         Record = Doc.Program().ReplaceRecord(*index, Record);
-        Doc.SelectBlocks(*index, 1);
+        Doc.SelectBlocks(*index, 1, true);
     }
 }
 
@@ -121,10 +121,10 @@ TMoveBlocksCommand::TMoveBlocksCommand(TDocument& document, std::size_t first, s
 
 void TMoveBlocksCommand::Redo() {
     Doc.Program().Move(First, Count, To);
-    Doc.SelectBlocks(To, Count);
+    Doc.SelectBlocks(To, Count, true);
 }
 
 void TMoveBlocksCommand::Undo() {
     Doc.Program().Move(To, Count, First);
-    Doc.SelectBlocks(First, Count);
+    Doc.SelectBlocks(First, Count, true);
 }

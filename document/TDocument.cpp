@@ -83,14 +83,9 @@ std::optional<std::size_t> TDocument::Find(TBlockId id) const {
     return index;
 }
 
-void TDocument::SetSelection(TChartSelection selection) {
-    if (selection == Selected)
+void TDocument::SetSelection(TChartSelection selection, bool tellAlways) {
+    if (selection == Selected && !tellAlways)
         return;
-    Selected = std::move(selection);
-    emit SelectionChanged();
-}
-
-void TDocument::RestoreSelection(TChartSelection selection) {
     Selected = std::move(selection);
     emit SelectionChanged();
 }
@@ -129,21 +124,21 @@ void TDocument::SelectPlace(const TSelectionPlace& place) {
         SetSelection({});
 }
 
-void TDocument::SelectBlocks(std::size_t first, std::size_t count) {
+void TDocument::SelectBlocks(std::size_t first, std::size_t count, bool tellAlways) {
     TChartSelection selection;
     const std::size_t end = std::min(first + count, Model.Count());
     selection.Blocks.reserve(end > first ? end - first : 0);
     for (std::size_t i = first; i < end; ++i)
         selection.Blocks.push_back(Model.At(i).Id);
     PlaceHint = first;
-    SetSelection(std::move(selection));
+    SetSelection(std::move(selection), tellAlways);
 }
 
-void TDocument::SelectSpotBefore(std::size_t index) {
+void TDocument::SelectSpotBefore(std::size_t index, bool tellAlways) {
     TChartSelection selection;
     selection.SpotBefore = index < Model.Count() ? Model.At(index).Id : TBlockId(0);
     PlaceHint = index;
-    SetSelection(std::move(selection));
+    SetSelection(std::move(selection), tellAlways);
 }
 
 template <class F> void TDocument::KeepSelectionOnFailure(F edit) {
@@ -151,7 +146,8 @@ template <class F> void TDocument::KeepSelectionOnFailure(F edit) {
     try {
         edit();
     } catch (...) {
-        RestoreSelection(std::move(selection));
+        // The view may show another after a change that failed.
+        SetSelection(std::move(selection), true);
         throw;
     }
 }
@@ -438,7 +434,7 @@ QString TDocument::LoadDocument(const QString& path) {
         throw;
     }
     Stack.clear();
-    SelectSpotBefore(0);
+    SelectSpotBefore(0, true);
     emit Replaced();
     SetDocumentName(path);
     TakeSnapshot();
@@ -449,7 +445,7 @@ void TDocument::NewDocument() {
     Model.Reset({});
     SetDocumentName(QString());
     Stack.clear();
-    SelectSpotBefore(0);
+    SelectSpotBefore(0, true);
     emit Replaced();
     TakeSnapshot();
 }

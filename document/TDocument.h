@@ -75,14 +75,16 @@ public:
     // edits select what a pupil expects to see after them (the blocks they
     // brought, or the spot where blocks went away), and New and Open select
     // nothing.
+    // An edit tells SelectionChanged even when the selection is the same
+    // blocks as before (tellAlways): the view may have lost what showed it.
     const TChartSelection& Selection() const { return Selected; }
-    void SetSelection(TChartSelection selection);
+    void SetSelection(TChartSelection selection, bool tellAlways = false);
     // Where the selection stands now; none for a selection of blocks that
     // are gone.
     TSelectionPlace SelectionPlace() const;
     void SelectPlace(const TSelectionPlace& place);
-    void SelectBlocks(std::size_t first, std::size_t count);
-    void SelectSpotBefore(std::size_t index);
+    void SelectBlocks(std::size_t first, std::size_t count, bool tellAlways = false);
+    void SelectSpotBefore(std::size_t index, bool tellAlways = false);
     // The selected blocks as first index and count, when blocks are
     // selected.
     std::optional<std::pair<std::size_t, std::size_t>> SelectedBlocks() const;
@@ -175,9 +177,6 @@ private:
     // nothing after an edit far above it.
     mutable std::size_t PlaceHint = 0;
     std::optional<std::size_t> Find(TBlockId id) const;
-    // Tells SelectionChanged even when the selection is what it was: the
-    // view may show another after a change that failed.
-    void RestoreSelection(TChartSelection selection);
 
     // A restored chart differs from its file until it is saved.
     bool Restored = false;

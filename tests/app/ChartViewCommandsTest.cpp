@@ -265,6 +265,9 @@ TEST_P(ProgramCommandsLook, TenThousandRandomEditsUndoToTheStartAndRedoToTheEnd)
             chain.SetExplained(true);
         }
         ExpectCanvasShowsModel(step);
+        // The canvas shows the document's selection.
+        const TProgramChain::TSelection shown = chain.Selection();
+        ASSERT_EQ((TSelectionPlace{shown.Blocks, shown.Spot}), doc.SelectionPlace()) << "step " << step;
         if (HasFatalFailure())
             return;
     }
