@@ -110,8 +110,14 @@ QString TPictureHandler::PictureFileSuggestion() const {
 
 QString TPictureHandler::RunPictureDialog(const QString& chartFolder) {
     QString folder = Folder.isEmpty() ? chartFolder : Folder;
+    // A dialog given a folder that is not there starts in the current one,
+    // the program's own: without a pictures folder, the documents or home.
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
     const QString name = PictureFileSuggestion();
     QFileDialog dialog(Window, u"导出图片"_s, QDir(folder).filePath(name),
                        u"PNG 图片(*.png);;SVG 图片(*.svg);;PDF 文档(*.pdf)"_s);

@@ -60,7 +60,8 @@ public:
     TChartPageOptions PageOptions() const;
 
     // The export's file dialog, starting where the last export went, else in
-    // chartFolder, else in the pictures folder; empty when cancelled.
+    // chartFolder, else in the pictures, documents or home folder, the first
+    // that is there; empty when cancelled.
     QString RunPictureDialog(const QString& chartFolder);
     // Where the last export went (remembered in the settings).
     QString Folder;

@@ -7,11 +7,15 @@
 #include "HandlerWindow.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +98,35 @@ TEST(PictureHandler, PagesCarryTheTitleAndTheListingWhenAskedFor) {
     options = w.Pictures.PageOptions();
     EXPECT_EQ(options.Title, u"square.rer"_s);
     EXPECT_EQ(options.Listing, (QStringList{u"10 REM \"DEDEVAV\""_s, u"20 REM \"FDX\""_s}));
+}
+
+// The program's own folder is the current one: the dialog never starts
+// there, also where the user has no pictures folder.
+TEST(PictureHandler, TheExportDialogStartsInAFolderThatIsThere) {
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    const QString pictures = home.filePath(u"Pictures"_s), documents = home.filePath(u"Documents"_s);
+    const struct {
+        bool Pictures, Documents;
+        QString Expected;
+    } cases[] = {{true, true, pictures}, {false, true, documents}, {false, false, home.path()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Expected.toStdString());
+        c.Pictures ? QDir().mkpath(pictures) : QDir(pictures).removeRecursively();
+        c.Documents ? QDir().mkpath(documents) : QDir(documents).removeRecursively();
+        TPictureWindow w;
+        QString startedIn;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            startedIn = QDir(dialog->directory()).absolutePath();
+            dialog->reject();
+        });
+        EXPECT_TRUE(w.Pictures.RunPictureDialog(QString()).isEmpty());
+        EXPECT_EQ(startedIn, QDir(c.Expected).absolutePath());
+    }
+    qputenv("HOME", oldHome);
 }
 
 } // namespace
