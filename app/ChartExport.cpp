@@ -3,7 +3,7 @@
 #include "blocks/BlockCatalogue.h"
 #include "blocks/dialogs/frmVOICEX.h"
 #include "chart/CustomFlowChart.h"
-#include "codegen/BuildListing.h"
+#include "codegen/CompileProgram.h"
 #include "files/UserFile.h"
 #include "gbk/GbkText.h"
 #include "program/Program.h"
@@ -47,11 +47,12 @@ void WriteChartPicture(TCustomFlowChart& chart, const QString& path, double scal
 }
 
 QStringList ProgramListingLines(const TProgram& program, TSimpleXML& scratch) {
-    std::vector<std::string> lines;
-    BuildListing(ListingBlocksOf(program), scratch, lines);
+    const TCompiled compiled = CompileProgram(program, scratch);
+    if (compiled.Failure)
+        std::rethrow_exception(compiled.Failure);
     QStringList text;
-    text.reserve(qsizetype(lines.size()));
-    for (const std::string& line : lines)
+    text.reserve(qsizetype(compiled.Lines.size()));
+    for (const std::string& line : compiled.Lines)
         text << GbkDecode(line);
     return text;
 }

@@ -5,8 +5,7 @@
 #include "app/ProblemText.h"
 #include "app/CommandLineSimulate.h"
 #include "blocks/BlockCatalogue.h"
-#include "codegen/BuildListing.h"
-#include "codegen/ProgramCheck.h"
+#include "codegen/CompileProgram.h"
 #include "document/FlowchartFile.h"
 #include "document/ListingFile.h"
 #include "document/TDocument.h"
@@ -171,17 +170,16 @@ std::vector<std::pair<int, std::string>> ReadChartRecords(const QString& path, T
     return records;
 }
 
-// The same as the compile's blocks.
-std::vector<TListingBlock> ReadChartBlocks(const QString& path, TSimpleXML& scratch) {
+// The chart compiled as the window compiles it.
+TCompiled CompileChart(const QString& path, TSimpleXML& scratch) {
     TProgram program;
     program.Reset(ReadChartRecords(path, scratch));
-    return ListingBlocksOf(program);
+    return CompileProgram(program, scratch);
 }
 
 // One line per problem, FILE as the user named it; whether any is an error.
 bool WriteProblems(std::FILE* stream, const QString& shownPath,
-                   const std::vector<TListingBlock>& blocks, TSimpleXML& scratch) {
-    const std::vector<TProblem> problems = CheckProgram(blocks, scratch);
+                   const std::vector<TProblem>& problems) {
     QString text;
     for (const TProblem& problem : problems)
         text += ProblemLine(shownPath, problem) + u'\n';
@@ -192,21 +190,23 @@ bool WriteProblems(std::FILE* stream, const QString& shownPath,
 
 int Check(const QString& path, const QString& shownPath) {
     TSimpleXML scratch;
-    const std::vector<TListingBlock> blocks = ReadChartBlocks(path, scratch);
-    return WriteProblems(stdout, shownPath, blocks, scratch) ? ExitFailure : ExitSuccess;
+    // The check covers every block that reads, whether or not the listing
+    // could be made.
+    const TCompiled compiled = CompileChart(path, scratch);
+    return WriteProblems(stdout, shownPath, compiled.Problems) ? ExitFailure : ExitSuccess;
 }
 
 int Compile(const QString& path, const QString& shownPath) {
     TSimpleXML scratch;
     // The listing is made all the same, as the window opens such a file.
-    const std::vector<TListingBlock> blocks = ReadChartBlocks(path, scratch);
-    std::vector<std::string> lines;
-    BuildListing(blocks, scratch, lines);
+    const TCompiled compiled = CompileChart(path, scratch);
+    if (compiled.Failure)
+        std::rethrow_exception(compiled.Failure);
     // What the check finds goes beside the listing; it changes neither the
     // listing nor the exit code.
-    WriteProblems(stderr, shownPath, blocks, scratch);
+    WriteProblems(stderr, shownPath, compiled.Problems);
     std::string out;
-    for (const std::string& line : lines)
+    for (const std::string& line : compiled.Lines)
         out += line + "\r\n";
     if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0)
         throw std::runtime_error("无法写出程序清单");

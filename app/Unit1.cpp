@@ -1,10 +1,14 @@
 #include "app/Unit1.h"
 
 #include "app/ChartExport.h"
+#include "app/DownloadHandler.h"
 #include "app/EndRequest.h"
+#include "app/ListingController.h"
 #include "app/ListingLink.h"
+#include "app/PictureHandler.h"
 #include "app/ProblemsPanel.h"
 #include "app/RecentFiles.h"
+#include "app/SimulationHandler.h"
 #include "app/WindowPlacement.h"
 
 #include "app/Application.h"
@@ -14,15 +18,11 @@
 #include "app/ChartActions.h"
 #include "app/ChartBinding.h"
 #include "blocks/editing/BlockEditor.h"
-#include "codegen/BuildListing.h"
 #include "document/Autosave.h"
 #include "document/BlockClipboard.h"
 #include "document/ListingFile.h"
 #include "document/TDocument.h"
-#include "download/frmDownload.h"
 #include "files/ProgramSettings.h"
-#include "gbk/GbkText.h"
-#include "simwindow/frmSimulate.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -42,10 +42,6 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QMessageBox>
-#include <QPainter>
-#include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QScreen>
@@ -68,9 +64,6 @@ namespace {
 const QString ExplainedSetting = u"chart/explained"_s;
 
 const QString ZoomSetting = u"chart/zoom"_s;
-const QString PictureTypeSetting = u"picture/type"_s;
-const QString PngTwiceSetting = u"picture/pngTwice"_s;
-const QString WithListingSetting = u"picture/withListing"_s;
 
 // Rendered for the screen's pixel ratio: sharp at 2 as at 1.
 QPixmap RenderSvg(const QString& path, QSize size) {
@@ -171,8 +164,6 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     ProblemsDock->setWidget(ProblemsList);
     addDockWidget(Qt::BottomDockWidgetArea, ProblemsDock);
     ProblemsDock->hide();
-    connect(ProblemsList, &TProblemsPanel::ProblemChosen, this,
-            Guarded([this](TBlockId id) { SelectBlockById(id); }));
 
     connect(NavBar1, &TNavBar::ItemClicked, this,
             Guarded([this](int kind) { NavBar1ItemClick(kind); }));
@@ -241,7 +232,7 @@ void TForm1::FormCreate() {
     connect(DocumentOps.get(), &TDocument::ModifiedChanged, this, &QWidget::setWindowModified);
     // The listing shown was the old chart's.
     connect(DocumentOps.get(), &TDocument::Replaced, Memo1, &QPlainTextEdit::clear);
-    ListingOps = std::make_unique<TListingLink>(Memo1, ListingNote, *ChainOps);
+    CreateHandlers();
     AutosaveOps = std::make_unique<TAutosave>(*DocumentOps, TAutosave::RecoveryFolder());
     connect(AutosaveOps.get(), &TAutosave::ProblemChanged, this, &TForm1::ShowSafetyNote);
     ShowSafetyNote();
@@ -249,7 +240,7 @@ void TForm1::FormCreate() {
             [this](int) { EndOnRequest(); });
     FlowChart1->OnSelectionChanged = [this](TCustomFlowChart*) {
         Binding->TakeViewSelection();
-        ListingOps->ShowSelection();
+        Listing()->ShowSelection();
     };
     // An empty chart says where to begin, under 开始.
     EmptyHint = new QLabel(u"从左边的模块栏点一个模块（比如“直行”），它就接在“开始”下面；"
@@ -264,11 +255,6 @@ void TForm1::FormCreate() {
     EmptyHint->setAttribute(Qt::WA_TransparentForMouseEvents);
     DocumentOps->Program().AddListener(
         [this](const TProgramChange&) { EmptyHint->setVisible(DocumentOps->Program().Empty()); });
-    // A new or opened chart has no problems of its own yet.
-    DocumentOps->Program().AddListener([this](const TProgramChange& change) {
-        if (change.Kind == TProgramChange::TKind::Reset)
-            ClearProblems();
-    });
     CreateEditActions();
     ChooseFile = [this](TFileDialog which) { return RunFileDialog(which); };
     AskQuestion = [this](const QString& question) {
@@ -314,10 +300,59 @@ void TForm1::FormDestroy() {
     if (AutosaveOps)
         AutosaveOps->Discard();
     AutosaveOps.reset();
+    SimulationOps.reset();
+    DownloadOps.reset();
+    PictureOps.reset();
     ListingOps.reset();
     Binding.reset();
     DocumentOps.reset();
     ChainOps.reset();
+}
+
+void TForm1::CreateHandlers() {
+    TListingController::TViews views;
+    views.Window = this;
+    views.Pane = Memo1;
+    views.Note = ListingNote;
+    views.Problems = ProblemsList;
+    views.ProblemsDock = ProblemsDock;
+    // The callbacks look up ChooseFile and the questions when they run:
+    // tests put their own in after the window is made.
+    ListingOps = std::make_unique<TListingController>(
+        views, *DocumentOps, *ChainOps, SimpleXML1, [this](bool save) {
+            return ChooseFile(save ? TFileDialog::SaveDialog2 : TFileDialog::OpenDialog2);
+        });
+    PictureOps = std::make_unique<TPictureHandler>(
+        this, *ChainOps, SimpleXML1, Settings(), [this] { return DocumentName(); },
+        [this] { return ChooseFile(TFileDialog::PictureDialog); });
+    DownloadOps = std::make_unique<TDownloadHandler>(
+        this, *ListingOps, FormDownload, [this](const QString& question) { return ConfirmErrors(question); });
+    SimulationOps = std::make_unique<TSimulationHandler>(
+        this, *ListingOps, *ChainOps, FormSimulate, [this](int n) {
+            return Dialogs.FormVOICEX ? Dialogs.FormVOICEX->PhraseOrNumber(n) : QString::number(n);
+        });
+    ExportPictureAction = PictureOps->ExportPictureAction;
+    PrintPreviewAction = PictureOps->PrintPreviewAction;
+    PrintAction = PictureOps->PrintAction;
+    PngTwiceAction = PictureOps->PngTwiceAction;
+    WithListingAction = PictureOps->WithListingAction;
+    ZoomInAction = PictureOps->ZoomInAction;
+    ZoomOutAction = PictureOps->ZoomOutAction;
+    ZoomResetAction = PictureOps->ZoomResetAction;
+    ZoomShownAction = PictureOps->ZoomShownAction;
+    SimulateAction = SimulationOps->SimulateAction;
+    // Their keys work anywhere in the window.
+    addActions({ListingOps->CompileAction, ListingOps->ImportAction, ListingOps->ExportAction,
+                ExportPictureAction, PrintPreviewAction, PrintAction, ZoomInAction, ZoomOutAction,
+                ZoomResetAction, DownloadOps->DownloadAction, SimulateAction});
+}
+
+TListingLink* TForm1::Listing() const {
+    return ListingOps->Link();
+}
+
+std::size_t TForm1::CompileErrorCount() const {
+    return ListingOps->ErrorCount();
 }
 
 const QString& TForm1::DocumentName() const {
@@ -395,24 +430,11 @@ void TForm1::CreateMenus() {
     RecentMenu = file->addMenu(u"最近打开"_s);
     connect(RecentMenu, &QMenu::aboutToShow, this, [this] { FillRecentMenu(); });
     file->addSeparator();
-    file->addAction(NewAction(u"导入清单…"_s, {}, &TForm1::SpeedButton10Click, window));
-    file->addAction(NewAction(u"导出清单…"_s, {}, &TForm1::SpeedButton9Click, window));
+    file->addActions({ListingOps->ImportAction, ListingOps->ExportAction});
     file->addSeparator();
-    ExportPictureAction = NewAction(u"导出图片…"_s, {}, &TForm1::ExportPicture, window);
-    PrintPreviewAction = NewAction(u"打印预览…"_s, {}, &TForm1::PrintPreview, window);
-    PrintAction = NewAction(u"打印…"_s, QKeySequence::Print, &TForm1::PrintChart, window);
     file->addActions({ExportPictureAction, PrintPreviewAction, PrintAction});
     QMenu* pictureOptions = file->addMenu(u"图片和打印选项"_s);
-    PngTwiceAction = pictureOptions->addAction(u"PNG 图片两倍大小"_s);
-    PngTwiceAction->setCheckable(true);
-    PngTwiceAction->setChecked(Settings().value(PngTwiceSetting, false).toBool());
-    connect(PngTwiceAction, &QAction::toggled, this,
-            [this](bool on) { Settings().setValue(PngTwiceSetting, on); });
-    WithListingAction = pictureOptions->addAction(u"打印和 PDF 附带程序清单"_s);
-    WithListingAction->setCheckable(true);
-    WithListingAction->setChecked(Settings().value(WithListingSetting, false).toBool());
-    connect(WithListingAction, &QAction::toggled, this,
-            [this](bool on) { Settings().setValue(WithListingSetting, on); });
+    pictureOptions->addActions({PngTwiceAction, WithListingAction});
     file->addSeparator();
     file->addAction(NewAction(u"退出"_s, QKeySequence(Qt::CTRL | Qt::Key_Q),
                               &TForm1::SpeedButton5Click, window));
@@ -425,26 +447,11 @@ void TForm1::CreateMenus() {
     edit->addSeparator();
     edit->addAction(CopyPictureAction);
     QMenu* view = menuBar()->addMenu(u"视图(&V)"_s);
-    ZoomInAction = NewAction(u"放大"_s, QKeySequence(Qt::CTRL | Qt::Key_Equal), &TForm1::ZoomIn,
-                             window);
-    ZoomInAction->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Equal),
-                                QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence::ZoomIn});
-    ZoomOutAction = NewAction(u"缩小"_s, QKeySequence(Qt::CTRL | Qt::Key_Minus), &TForm1::ZoomOut,
-                              window);
-    ZoomResetAction = NewAction(u"实际大小"_s, QKeySequence(Qt::CTRL | Qt::Key_0),
-                                &TForm1::ZoomReset, window);
-    ZoomShownAction = new QAction(this);
-    ZoomShownAction->setEnabled(false);
     view->addActions({ZoomInAction, ZoomOutAction, ZoomResetAction});
     view->addSeparator();
     view->addAction(ZoomShownAction);
-    FlowChart1->OnZoomChanged = [this](TCustomFlowChart*) { ShowZoom(); };
-    ShowZoom();
     QMenu* program = menuBar()->addMenu(u"程序(&P)"_s);
-    program->addAction(NewAction(u"编译"_s, QKeySequence(Qt::Key_F9), &TForm1::SpeedButton7Click,
-                                 window));
-    program->addAction(NewAction(u"下载…"_s, QKeySequence(Qt::Key_F5), &TForm1::SpeedButton6Click,
-                                 window));
+    program->addActions({ListingOps->CompileAction, DownloadOps->DownloadAction});
     program->addSeparator();
     // The chain's explained look (parameters under the captions, loop bodies
     // indented), on unless the user turned it off.
@@ -484,39 +491,16 @@ bool HasExtension(const QString& path, const QString& extension) {
 } // namespace
 
 QString TForm1::RunFileDialog(TFileDialog which) {
-    if (which == TFileDialog::PictureDialog) {
-        QString folder = PictureFolder.isEmpty() ? FileFolder : PictureFolder;
-        if (folder.isEmpty() || !QFileInfo(folder).isDir())
-            folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-        const QString name = PictureFileSuggestion();
-        QFileDialog dialog(this, u"导出图片"_s, QDir(folder).filePath(name),
-                           u"PNG 图片(*.png);;SVG 图片(*.svg);;PDF 文档(*.pdf)"_s);
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setFileMode(QFileDialog::AnyFile);
-        // The type chosen last time comes first again.
-        const QString type = QFileInfo(name).suffix();
-        for (const QString& filter : dialog.nameFilters())
-            if (filter.contains(u"*."_s + type + u")"_s))
-                dialog.selectNameFilter(filter);
-        dialog.setDefaultSuffix(type);
-        connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
-            dialog.setDefaultSuffix(filter.section(u"*."_s, 1).section(u')', 0, 0));
-        });
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return QString();
-        const QString chosen = dialog.selectedFiles().constFirst();
-        PictureFolder = QFileInfo(chosen).absolutePath();
-        Settings().setValue(u"folders/picture"_s, PictureFolder);
-        return chosen;
-    }
+    if (which == TFileDialog::PictureDialog)
+        return PictureOps->RunPictureDialog(FileFolder);
     const bool chart = which == TFileDialog::OpenDialog1 || which == TFileDialog::SaveDialog1;
     const bool save = which == TFileDialog::SaveDialog1 || which == TFileDialog::SaveDialog2;
     // The current folder is the program's own, where the phrase file lives;
     // the user's files belong in the documents folder, and after that in the
     // folder the user last chose.
-    QString& folder = chart ? FileFolder : ListingFolder;
+    QString& folder = chart ? FileFolder : ListingOps->Folder;
     if (folder.isEmpty())
-        folder = chart ? ListingFolder : FileFolder;
+        folder = chart ? ListingOps->Folder : FileFolder;
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
         folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         if (folder.isEmpty() || !QFileInfo(folder).isDir())
@@ -682,8 +666,8 @@ void TForm1::RestoreWindowState() {
         FitSplitter();
     }
     FileFolder = settings.value(u"folders/chart"_s).toString();
-    ListingFolder = settings.value(u"folders/listing"_s).toString();
-    PictureFolder = settings.value(u"folders/picture"_s).toString();
+    ListingOps->Folder = settings.value(u"folders/listing"_s).toString();
+    PictureOps->Folder = settings.value(u"folders/picture"_s).toString();
     FlowChart1->SetZoom(settings.value(ZoomSetting, 100).toInt());
 }
 
@@ -766,79 +750,15 @@ void TForm1::SpeedButton5Click() {
 }
 
 void TForm1::SpeedButton6Click() {
-    const QString listing = ListingForRun();
-    // A listing the check found errors in goes out only when the user says so.
-    if (ListingOps->State() == TListingLink::TState::Current && LastErrorCount > 0 &&
-        !ConfirmErrors(u"程序有%1个错误，仍然下载吗？"_s.arg(LastErrorCount)))
-        return;
-    if (FormDownload == nullptr)
-        FormDownload = new TFormDownload(this);
-    FormDownload->ShowWithListing(listing);
+    DownloadOps->Download();
 }
 
 QString TForm1::ListingForRun() {
-    // An empty pane is compiled too: Download or a run before the first
-    // Compile means the chart.
-    if (ListingOps->State() == TListingLink::TState::ChartChanged ||
-        ListingOps->State() == TListingLink::TState::Empty)
-        SpeedButton7Click();
-    return Memo1->toPlainText();
+    return ListingOps->ListingForRun();
 }
 
 void TForm1::SpeedButton7Click() {
-    const std::vector<TListingBlock> blocks = ListingBlocksOf(DocumentOps->Program());
-    std::vector<std::string> lines;
-    std::vector<TBlockId> map;
-    const auto show = [&] {
-        QStringList text;
-        for (const std::string& line : lines)
-            text << GbkDecode(line);
-        ListingOps->ShowCompiled(text, map);
-        ShowProblems(CheckProgram(blocks, SimpleXML1));
-    };
-    try {
-        BuildListing(blocks, SimpleXML1, lines, map);
-    } catch (...) {
-        // The lines made before the error stay in the pane.
-        show();
-        throw;
-    }
-    show();
-}
-
-void TForm1::ShowProblems(const std::vector<TProblem>& problems) {
-    FlowChart1->ClearObjectMarks();
-    ProblemsList->ShowProblems(problems);
-    LastErrorCount = ErrorCount(problems);
-    // Errors first, so that a block with both carries the red mark.
-    for (const TProblemLevel level : {TProblemLevel::Warning, TProblemLevel::Error})
-        for (const TProblem& p : problems)
-            if (ProblemLevel(p.Code) == level)
-                if (const auto index = DocumentOps->Program().IndexOf(p.Id))
-                    FlowChart1->SetObjectMark(ChainOps->BlockObjectAt(*index),
-                                              level == TProblemLevel::Error ? TColor(0x0000E0)
-                                                                            : TColor(0x0090FF));
-    if (!problems.empty() && ProblemsDock->isHidden()) {
-        ProblemsDock->show();
-        // A few rows' height; the chart keeps the rest.
-        resizeDocks({ProblemsDock}, {110}, Qt::Vertical);
-    } else if (problems.empty()) {
-        ProblemsDock->hide();
-    }
-}
-
-void TForm1::ClearProblems() {
-    FlowChart1->ClearObjectMarks();
-    ProblemsList->Clear();
-    LastErrorCount = 0;
-    ProblemsDock->hide();
-}
-
-void TForm1::SelectBlockById(TBlockId id) {
-    if (const auto index = DocumentOps->Program().IndexOf(id)) {
-        DocumentOps->SelectBlocks(*index, 1);
-        FlowChart1->setFocus(Qt::OtherFocusReason);
-    }
+    ListingOps->Compile();
 }
 
 std::optional<TBlockId> TForm1::BlockOfListingRow(int row) const {
@@ -856,15 +776,11 @@ void TForm1::SpeedButton8Click() {
 }
 
 void TForm1::SpeedButton9Click() {
-    const QString path = ChooseFile(TFileDialog::SaveDialog2);
-    if (!path.isEmpty())
-        WriteListingFile(path, SplitListingLines(Memo1->toPlainText()));
+    ListingOps->ExportListing();
 }
 
 void TForm1::SpeedButton10Click() {
-    const QString path = ChooseFile(TFileDialog::OpenDialog2);
-    if (!path.isEmpty() && QFileInfo::exists(path))
-        ListingOps->ShowImported(ReadListingFile(path).join(u'\n'));
+    ListingOps->ImportListing();
 }
 
 void TForm1::NavBar1ItemClick(int kind) {
@@ -882,8 +798,6 @@ void TForm1::FlowChart1DblClick() {
 }
 
 void TForm1::SetUpSimulation(QMenu* programMenu) {
-    SimulateAction = NewAction(u"模拟运行"_s, QKeySequence(Qt::Key_F6), &TForm1::SimulateClick,
-                               Qt::WindowShortcut);
     programMenu->addAction(SimulateAction);
     SimulateButton = MakeToolButton(u"SimulateButton"_s, u":/icons/toolbar/Simulate.svg"_s, 426,
                                     u"模拟运行"_s);
@@ -891,127 +805,41 @@ void TForm1::SetUpSimulation(QMenu* programMenu) {
 }
 
 void TForm1::SimulateClick() {
-    if (FormSimulate == nullptr) {
-        FormSimulate = new TFormSimulate(this);
-        // Beside the chart, so that the block being run stays in sight.
-        if (const QScreen* shown = screen())
-            FormSimulate->setGeometry(FrameBeside(shown->availableGeometry(), frameGeometry(),
-                                                  FormSimulate->size(),
-                                                  FormSimulate->minimumSizeHint()));
-        FormSimulate->ListingSource = [this] { return ListingForRun(); };
-        FormSimulate->PhraseSource = [this](int n) {
-            return Dialogs.FormVOICEX ? Dialogs.FormVOICEX->PhraseOrNumber(n) : QString::number(n);
-        };
-        const auto objectOf = [this](TBlockId id) -> TFcObject* {
-            const std::optional<std::size_t> index = DocumentOps->Program().IndexOf(id);
-            return index ? ChainOps->BlockObjectAt(*index) : nullptr;
-        };
-        connect(FormSimulate, &TFormSimulate::CurrentRowChanged, this,
-                Guarded([this](int row) { SelectListingRow(row); }));
-        connect(FormSimulate, &TFormSimulate::RuntimeErrorAtRow, this,
-                Guarded([this, objectOf](int row, const QString&) {
-                    SelectListingRow(row);
-                    SimulationErrorBlock = BlockOfListingRow(row);
-                    if (SimulationErrorBlock)
-                        if (TFcObject* object = objectOf(*SimulationErrorBlock))
-                            FlowChart1->SetObjectMark(object, 0x0000FF); // red
-                }));
-        connect(FormSimulate, &TFormSimulate::RunCleared, this, Guarded([this, objectOf] {
-                    if (SimulationErrorBlock)
-                        if (TFcObject* object = objectOf(*SimulationErrorBlock))
-                            FlowChart1->ClearObjectMark(object);
-                    SimulationErrorBlock.reset();
-                }));
-    }
-    // A window already open runs the chart as it is now, too.
-    if (!FormSimulate->isVisible())
-        FormSimulate->Reload();
-    else
-        FormSimulate->FollowListing();
-    FormSimulate->show();
-    FormSimulate->raise();
-    FormSimulate->activateWindow();
-}
-
-TChartPageOptions TForm1::PageOptions() {
-    TChartPageOptions options;
-    options.Title = DocumentName().isEmpty() ? u"未命名流程图"_s : QFileInfo(DocumentName()).fileName();
-    if (WithListingAction->isChecked())
-        options.Listing = ProgramListingLines(DocumentOps->Program(), SimpleXML1);
-    return options;
+    SimulationOps->Simulate();
 }
 
 void TForm1::ExportPicture() {
-    const QString path = ChooseFile(TFileDialog::PictureDialog);
-    if (!path.isEmpty())
-        ExportPictureTo(path);
+    PictureOps->ExportPicture();
 }
 
 void TForm1::ExportPictureTo(const QString& path) {
-    WriteChartPicture(*FlowChart1, path, PngTwiceAction->isChecked() ? 2 : 1, PageOptions());
-    const QString type = QFileInfo(path).suffix().toLower();
-    Settings().setValue(PictureTypeSetting, type);
-    // Said where it went, in the status line, without a box to close.
-    statusBar()->showMessage(
-        u"图片已导出到“%1”。"_s.arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())),
-        15000);
+    PictureOps->ExportPictureTo(path);
 }
 
 QString TForm1::PictureFileSuggestion() {
-    const QString base =
-        DocumentName().isEmpty() ? u"流程图"_s : QFileInfo(DocumentName()).completeBaseName();
-    QString type = Settings().value(PictureTypeSetting, u"png"_s).toString();
-    if (type != u"svg"_s && type != u"pdf"_s)
-        type = u"png"_s;
-    return base + u"."_s + type;
+    return PictureOps->PictureFileSuggestion();
 }
 
 void TForm1::PrintPreview() {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(PageOptions().Title);
-    QPrintPreviewDialog dialog(&printer, this);
-    dialog.setWindowTitle(u"打印预览"_s);
-    connect(&dialog, &QPrintPreviewDialog::paintRequested, this,
-            Guarded([this](QPrinter* target) {
-                QPainter painter(target);
-                PaintChartPages(*FlowChart1, painter, *target, PageOptions());
-            }));
-    dialog.resize(size().expandedTo(QSize(800, 600)));
-    dialog.exec();
+    PictureOps->PrintPreview();
 }
 
 void TForm1::PrintChart() {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(PageOptions().Title);
-    QPrintDialog dialog(&printer, this);
-    dialog.setWindowTitle(u"打印"_s);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    QPainter painter(&printer);
-    PaintChartPages(*FlowChart1, painter, printer, PageOptions());
+    PictureOps->PrintChart();
 }
 
 void TForm1::CopyPicture() {
-    // Twice the size: sharp when pasted into a slide or a document and scaled.
-    QImage image = ChartImage(*FlowChart1, SelectionPictureArea(*FlowChart1), 2);
-    image.setDevicePixelRatio(2);
-    QGuiApplication::clipboard()->setImage(image);
+    PictureOps->CopyPicture();
 }
 
 void TForm1::ZoomIn() {
-    FlowChart1->ZoomIn();
+    PictureOps->ZoomIn();
 }
 
 void TForm1::ZoomOut() {
-    FlowChart1->ZoomOut();
+    PictureOps->ZoomOut();
 }
 
 void TForm1::ZoomReset() {
-    FlowChart1->SetZoom(100);
-}
-
-void TForm1::ShowZoom() {
-    ZoomShownAction->setText(u"缩放：%1%"_s.arg(FlowChart1->Zoom()));
-    ZoomInAction->setEnabled(FlowChart1->Zoom() < TCustomFlowChart::MaxZoom);
-    ZoomOutAction->setEnabled(FlowChart1->Zoom() > TCustomFlowChart::MinZoom);
+    PictureOps->ZoomReset();
 }

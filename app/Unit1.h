@@ -6,11 +6,10 @@
 
 #include "app/ToolPanel.h"
 #include "blocks/editing/BlockDialogs.h"
-#include "chart/ChartPicture.h"
 #include "chart/FlowChart.h"
 #include "chart/NavBar.h"
 #include "chart/ProgramChain.h"
-#include "codegen/ProgramCheck.h"
+#include "program/Program.h"
 #include "xml/SimpleXML.h"
 
 #include <QKeySequence>
@@ -45,6 +44,10 @@ struct TRecovery;
 class TListingLink;
 class TProblemsPanel;
 class TFormSimulate;
+class TListingController;
+class TPictureHandler;
+class TDownloadHandler;
+class TSimulationHandler;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -124,7 +127,7 @@ public:
     // What the last compile's check found, under the chart.
     QDockWidget* ProblemsDock = nullptr;
     TProblemsPanel* ProblemsList = nullptr;
-    TListingLink* Listing() const { return ListingOps.get(); }
+    TListingLink* Listing() const;
 
     // The block that made listing row `row` (0-based) in the last compile,
     // while the pane still shows it for the chart as it is.
@@ -167,7 +170,7 @@ public:
     // Tests put their own in.
     std::function<int(const TRecovery& recovery)> AskRecovery;
     // Errors the check found in the last compile.
-    std::size_t CompileErrorCount() const { return LastErrorCount; }
+    std::size_t CompileErrorCount() const;
     // Download's question before sending a listing with errors; tests put
     // their own in. True to send.
     std::function<bool(const QString& question)> ConfirmErrors;
@@ -259,37 +262,31 @@ private:
                                 const QString& command);
     QToolButton* MakeSpeedButton(int number, int left, const QString& command);
     void FitSplitter();
+    // The compile and listing, pictures and zoom, download and simulation:
+    // each in its handler, made here with what it needs.
+    void CreateHandlers();
     void SetUpSimulation(QMenu* programMenu);
-    // The block the last run stopped on with an error, while it is marked.
-    std::optional<TBlockId> SimulationErrorBlock;
 
     std::unique_ptr<TProgramChain> ChainOps;
     std::unique_ptr<TDocument> DocumentOps;
     std::unique_ptr<TChartBinding> Binding;
     std::unique_ptr<TChartActions> Actions;
     std::unique_ptr<TBlockEditor> Editor;
-    std::unique_ptr<TListingLink> ListingOps;
+    std::unique_ptr<TListingController> ListingOps;
+    std::unique_ptr<TPictureHandler> PictureOps;
+    std::unique_ptr<TDownloadHandler> DownloadOps;
+    std::unique_ptr<TSimulationHandler> SimulationOps;
     std::unique_ptr<TAutosave> AutosaveOps;
-    std::size_t LastErrorCount = 0;
-    void ShowProblems(const std::vector<TProblem>& problems);
-    void ClearProblems();
-    void SelectBlockById(TBlockId id);
     TBlockDialogs Dialogs;
     // What the listing pane is given when the window grows; the user's own
     // choice once the splitter has been dragged.
     int ListingWidth = 300;
-    // Where the next file dialog starts; empty before the first one.
+    // Where the next chart dialog starts; empty before the first one. The
+    // listing dialogs' folder is the listing controller's.
     QString FileFolder;
-    // The folder of the listing dialogs; FileFolder is the charts'.
-    QString ListingFolder;
     std::unique_ptr<QSettings> SettingsStore;
     // Why the settings were not read, empty when they were.
     QString SettingsProblem;
     void ShowSafetyNote();
     void FillRecentMenu();
-    // The title and listing the pages of a print or PDF carry.
-    TChartPageOptions PageOptions();
-    void ShowZoom();
-    // Where the picture dialog starts.
-    QString PictureFolder;
 };

@@ -19,7 +19,7 @@
 #include "blocks/BlockCatalogue.h"
 #include "blocks/BlockSummary.h"
 #include "codegen/BuildListing.h"
-#include "codegen/ProgramCheck.h"
+#include "codegen/CompileProgram.h"
 #include "document/FlowchartFile.h"
 #include "program/Program.h"
 #include "sim/SimListing.h"
@@ -127,17 +127,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)BlockSummary(values);
     }
 
-    std::vector<std::string> lines;
-    std::vector<TBlockId> lineBlocks;
-    std::vector<TProblem> problems;
-    try {
-        BuildListing(blocks, scratch, lines, lineBlocks);
-        problems = CheckProgram(blocks, scratch);
-    } catch (const ESimpleXMLError&) {
-        FuzzFail("a loaded block does not compile");
+    // The compile the window and the command line share.
+    const TCompiled compiled = CompileProgram(program, scratch);
+    if (compiled.Failure) {
+        try {
+            std::rethrow_exception(compiled.Failure);
+        } catch (const ESimpleXMLError&) {
+            FuzzFail("a loaded block does not compile");
+        }
     }
-    CheckProblems(blocks, problems);
-    CheckListing(blocks, lines, lineBlocks, problems);
-    Simulate(lines, ErrorCount(problems) == 0);
+    CheckProblems(blocks, compiled.Problems);
+    CheckListing(blocks, compiled.Lines, compiled.RowBlocks, compiled.Problems);
+    Simulate(compiled.Lines, ErrorCount(compiled.Problems) == 0);
     return 0;
 }

@@ -1,4 +1,5 @@
 #include "codegen/BuildListing.h"
+#include "codegen/CompileProgram.h"
 #include "codegen/TranslateBlock.h"
 
 #include "CodegenTestSupport.h"
@@ -158,6 +159,25 @@ TEST(BuildListing, ParseErrorLeavesTheLinesProducedSoFar) {
     EXPECT_EQ(map, (std::vector<TBlockId>{0, 100, 101, 101, 102}));
 }
 
+// The compile that the window and the command line share: a record that
+// does not read leaves the lines and the map made before it, and the check
+// still covers the blocks after it.
+TEST(CompileProgram, ARecordThatDoesNotReadKeepsTheLinesBeforeItAndTheCheckOfTheRest) {
+    TSimpleXML scratch;
+    TProgram program;
+    program.Reset({{1, RecordText(1, {{"mode", "0"}})},
+                   {25, "<CtrlNode type=\"25\"><sub>a<b</sub></CtrlNode>"},
+                   {12, Goto("Nowhere").DataText}});
+    const TCompiled compiled = CompileProgram(program, scratch);
+    ASSERT_TRUE(compiled.Failure);
+    EXPECT_THROW(std::rethrow_exception(compiled.Failure), ESimpleXMLError);
+    EXPECT_EQ(compiled.Lines, (TLines{"\"DEDEVAV\"", "\"FDX\""}));
+    EXPECT_EQ(compiled.RowBlocks, (std::vector<TBlockId>{0, program.At(0).Id}));
+    ASSERT_EQ(compiled.Problems.size(), 1u);
+    EXPECT_EQ(compiled.Problems[0].Code, TProblemCode::UndefinedLabel);
+    EXPECT_EQ(compiled.Problems[0].Id, program.At(2).Id);
+}
+
 // Golden charts: NAME.chart holds one block per line, its tag code, a blank
 // and its record text; NAME.listing the expected listing.
 std::vector<std::string> GoldenCases() {
@@ -236,6 +256,34 @@ TEST_P(GoldenListing, MapsEveryLineToItsBlock) {
                                         [](const TListingBlock& b) { return b.TagCode == Tag(6); });
         ASSERT_NE(sound, chain.end());
         EXPECT_EQ(std::count(map.begin(), map.end(), sound->Id), 2);
+    }
+}
+
+// CompileProgram on a model gives the golden listing, the map of the
+// compile with a map and the problems the check finds on its own.
+TEST_P(GoldenListing, CompileProgramGivesTheListingItsMapAndTheCheck) {
+    const std::filesystem::path dir = DD_TEST_DATA_DIR;
+    std::vector<std::pair<int, std::string>> records;
+    for (const TListingBlock& block : ReadChart(dir / (GetParam() + ".chart")))
+        records.emplace_back(block.TagCode - TagBlockBase, block.DataText);
+    TProgram program;
+    program.Reset(records);
+    TSimpleXML scratch;
+    const TCompiled compiled = CompileProgram(program, scratch);
+    EXPECT_FALSE(compiled.Failure);
+    EXPECT_EQ(compiled.Lines, ReadLines(dir / (GetParam() + ".listing")));
+    const std::vector<TListingBlock> blocks = ListingBlocksOf(program);
+    TLines lines;
+    std::vector<TBlockId> map;
+    BuildListing(blocks, scratch, lines, map);
+    EXPECT_EQ(compiled.RowBlocks, map);
+    const std::vector<TProblem> problems = CheckProgram(blocks, scratch);
+    ASSERT_EQ(compiled.Problems.size(), problems.size());
+    for (std::size_t i = 0; i < problems.size(); ++i) {
+        EXPECT_EQ(compiled.Problems[i].Code, problems[i].Code);
+        EXPECT_EQ(compiled.Problems[i].Id, problems[i].Id);
+        EXPECT_EQ(compiled.Problems[i].Name, problems[i].Name);
+        EXPECT_EQ(compiled.Problems[i].Text, problems[i].Text);
     }
 }
 
