@@ -1,6 +1,7 @@
 #include "app/Unit1.h"
 
 #include "app/ChartExport.h"
+#include "app/DocumentController.h"
 #include "app/DownloadHandler.h"
 #include "app/EndRequest.h"
 #include "app/ListingController.h"
@@ -235,6 +236,25 @@ void TForm1::FormCreate() {
     CreateHandlers();
     AutosaveOps = std::make_unique<TAutosave>(*DocumentOps, TAutosave::RecoveryFolder());
     connect(AutosaveOps.get(), &TAutosave::ProblemChanged, this, &TForm1::ShowSafetyNote);
+    // The callbacks look up the dialogs and questions when they run: tests
+    // put their own in after the window is made.
+    TDocumentController::TAsk ask;
+    ask.ChooseChart = [this](bool save) {
+        return ChooseFile(save ? TFileDialog::SaveDialog1 : TFileDialog::OpenDialog1);
+    };
+    ask.AskQuestion = [this](const QString& question) { return AskQuestion(question); };
+    ask.ShowWarning = [this](const QString& text) {
+        if (ShowWarning)
+            ShowWarning(text);
+    };
+    ask.AskRecovery = [this](const TRecovery& recovery) { return AskRecovery(recovery); };
+    ask.ShowChartTop = [this] {
+        FlowChart1->verticalScrollBar()->setValue(0);
+        FlowChart1->horizontalScrollBar()->setValue(0);
+        FlowChart1->setFocus(Qt::OtherFocusReason);
+    };
+    DocumentFiles = std::make_unique<TDocumentController>(this, *DocumentOps, *AutosaveOps,
+                                                          Settings(), std::move(ask));
     ShowSafetyNote();
     connect(&TEndRequests::Instance(), &TEndRequests::Requested, this,
             [this](int) { EndOnRequest(); });
@@ -299,6 +319,7 @@ void TForm1::FormDestroy() {
     // Ending as it should: nothing to recover.
     if (AutosaveOps)
         AutosaveOps->Discard();
+    DocumentFiles.reset();
     AutosaveOps.reset();
     SimulationOps.reset();
     DownloadOps.reset();
@@ -428,7 +449,8 @@ void TForm1::CreateMenus() {
     file->addAction(NewAction(u"另存为…"_s, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
                               &TForm1::SpeedButton4Click, window));
     RecentMenu = file->addMenu(u"最近打开"_s);
-    connect(RecentMenu, &QMenu::aboutToShow, this, [this] { FillRecentMenu(); });
+    connect(RecentMenu, &QMenu::aboutToShow, this,
+            [this] { DocumentFiles->FillRecentMenu(RecentMenu); });
     file->addSeparator();
     file->addActions({ListingOps->ImportAction, ListingOps->ExportAction});
     file->addSeparator();
@@ -492,116 +514,34 @@ bool HasExtension(const QString& path, const QString& extension) {
 
 QString TForm1::RunFileDialog(TFileDialog which) {
     if (which == TFileDialog::PictureDialog)
-        return PictureOps->RunPictureDialog(FileFolder);
+        return PictureOps->RunPictureDialog(DocumentFiles->Folder);
     const bool chart = which == TFileDialog::OpenDialog1 || which == TFileDialog::SaveDialog1;
     const bool save = which == TFileDialog::SaveDialog1 || which == TFileDialog::SaveDialog2;
-    // The current folder is the program's own, where the phrase file lives;
-    // the user's files belong in the documents folder, and after that in the
-    // folder the user last chose.
-    QString& folder = chart ? FileFolder : ListingOps->Folder;
-    if (folder.isEmpty())
-        folder = chart ? ListingOps->Folder : FileFolder;
-    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
-        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        if (folder.isEmpty() || !QFileInfo(folder).isDir())
-            folder = QDir::homePath();
-    }
-    QFileDialog dialog(this, QString(), folder,
-                       chart ? u"流程图文件(*.rer)"_s : u"DEDEVAV文件文本格式(*.txt)"_s);
-    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    if (save)
-        dialog.setDefaultSuffix(chart ? u"rer"_s : u"txt"_s);
-    // A restored chart's own name is offered, for the user to confirm.
-    if (chart && save && DocumentOps->NeedsSaveLocation()) {
-        const QFileInfo suggested(DocumentOps->SuggestedFileName());
-        if (suggested.isAbsolute() && suggested.dir().exists())
-            dialog.setDirectory(suggested.absolutePath());
-        if (!suggested.fileName().isEmpty())
-            dialog.selectFile(suggested.fileName());
-    }
-    const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
-    const QString chosen = accepted ? dialog.selectedFiles().constFirst() : QString();
-    folder = accepted ? QFileInfo(chosen).absolutePath() : dialog.directory().absolutePath();
-    Settings().setValue(chart ? u"folders/chart"_s : u"folders/listing"_s, folder);
-    return chosen;
+    return DocumentFiles->RunFileDialog(chart, save, ListingOps->Folder);
 }
 
 bool TForm1::AskToSave() {
-    const std::optional<QString> question = DocumentOps->SaveQuestion();
-    if (!question)
-        return true;
-    const int answer = AskQuestion(*question);
-    if (answer == QMessageBox::Cancel)
-        return false;
-    if (answer == QMessageBox::Yes) {
-        SpeedButton3Click();
-        // A save that did not happen (its file dialog cancelled) must not let
-        // New or Open throw the chart away.
-        if (DocumentOps->DocumentName().isEmpty() || DocumentOps->IsModified())
-            return false;
-    }
-    return true;
-}
-
-void TForm1::SaveTo(const QString& path) {
-    if (path.isEmpty())
-        return;
-    // A name typed without an extension gets the chart's; another extension
-    // is not silently turned into a chart nobody can find.
-    QString target = path;
-    if (QFileInfo(path).suffix().isEmpty() && !path.endsWith(u'.'))
-        target += u".rer"_s;
-    if (!HasExtension(target, u".rer"_s)) {
-        if (ShowWarning)
-            ShowWarning(u"流程图只能保存为 .rer 文件，“%1”没有保存。请用以 .rer 结尾的文件名。"_s.arg(
-                QDir::toNativeSeparators(path)));
-        return;
-    }
-    DocumentOps->SaveDocument(target);
-    TRecentFiles(Settings()).Add(target);
+    return DocumentFiles->AskToSave();
 }
 
 void TForm1::SpeedButton1Click() {
-    if (AskToSave())
-        DocumentOps->NewDocument();
+    DocumentFiles->New();
 }
 
 void TForm1::SpeedButton2Click() {
-    if (AskToSave())
-        OpenChart(ChooseFile(TFileDialog::OpenDialog1));
+    DocumentFiles->Open();
 }
 
 void TForm1::OpenChart(const QString& path) {
-    if (path.isEmpty())
-        return;
-    const QString shown = QDir::toNativeSeparators(path);
-    if (!QFileInfo::exists(path))
-        throw EFileError(u"找不到流程图文件“%1”，编辑器里是一个新的流程图。"_s.arg(shown).toStdString());
-    if (!HasExtension(path, u".rer"_s))
-        throw EFileError(
-            u"“%1”不是流程图文件：只能打开以 .rer 结尾的文件。"_s.arg(shown).toStdString());
-    const QString damage = DocumentOps->LoadDocument(path);
-    TRecentFiles(Settings()).Add(path);
-    // The new chart starts at its top, where 开始 is, with the keys on it.
-    FlowChart1->verticalScrollBar()->setValue(0);
-    FlowChart1->horizontalScrollBar()->setValue(0);
-    FlowChart1->setFocus(Qt::OtherFocusReason);
-    if (!damage.isEmpty() && ShowWarning)
-        ShowWarning(damage);
+    DocumentFiles->OpenChart(path);
 }
 
 void TForm1::SpeedButton3Click() {
-    // A restored chart's name came from the recovery folder: it is saved
-    // where the user confirms, never silently there.
-    if (DocumentOps->NeedsSaveLocation())
-        SaveTo(ChooseFile(TFileDialog::SaveDialog1));
-    else
-        DocumentOps->SaveDocument(DocumentOps->DocumentName());
+    DocumentFiles->Save();
 }
 
 void TForm1::SpeedButton4Click() {
-    SaveTo(ChooseFile(TFileDialog::SaveDialog1));
+    DocumentFiles->SaveAs();
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -665,35 +605,14 @@ void TForm1::RestoreWindowState() {
         ListingWidth = std::max(ListingMinWidth, settings.value(u"window/listingWidth"_s).toInt());
         FitSplitter();
     }
-    FileFolder = settings.value(u"folders/chart"_s).toString();
+    DocumentFiles->Folder = settings.value(u"folders/chart"_s).toString();
     ListingOps->Folder = settings.value(u"folders/listing"_s).toString();
     PictureOps->Folder = settings.value(u"folders/picture"_s).toString();
     FlowChart1->SetZoom(settings.value(ZoomSetting, 100).toInt());
 }
 
-void TForm1::FillRecentMenu() {
-    RecentMenu->clear();
-    const QStringList files = TRecentFiles(Settings()).Files();
-    for (qsizetype i = 0; i < files.size(); ++i) {
-        const QString path = files[i];
-        QAction* action = RecentMenu->addAction(
-            u"&%1 %2"_s.arg(i + 1).arg(QDir::toNativeSeparators(path)));
-        connect(action, &QAction::triggered, this, Guarded([this, path] { OpenRecent(path); }));
-    }
-    if (files.isEmpty())
-        RecentMenu->addAction(u"（没有）"_s)->setEnabled(false);
-}
-
 void TForm1::OpenRecent(const QString& path) {
-    if (!QFileInfo(path).isFile()) {
-        TRecentFiles(Settings()).Remove(path);
-        if (ShowWarning)
-            ShowWarning(u"找不到流程图文件“%1”，已把它从最近打开的文件中去掉。"_s.arg(
-                QDir::toNativeSeparators(path)));
-        return;
-    }
-    if (AskToSave())
-        OpenChart(path);
+    DocumentFiles->OpenRecent(path);
 }
 
 void TForm1::ShowSafetyNote() {
@@ -722,27 +641,7 @@ void TForm1::ShowSafetyNote() {
 }
 
 bool TForm1::OfferRecoveries() {
-    const TRecoveryFolder folder = TAutosave::RecoveryFolder();
-    if (!folder.Problem.isEmpty())
-        return false; // the status line says why
-    std::vector<TRecovery> recoveries = TAutosave::Orphans(folder.Path);
-    for (auto it = recoveries.rbegin(); it != recoveries.rend(); ++it) {
-        switch (AskRecovery(*it)) {
-        case 0:
-            DocumentOps->RestoreRecovered(it->ChartPath, it->OriginalName);
-            FlowChart1->verticalScrollBar()->setValue(0);
-            // This window's own recovery holds it from now on.
-            AutosaveOps->SaveNow();
-            TAutosave::Remove(*it);
-            return true;
-        case 1:
-            TAutosave::Remove(*it);
-            break;
-        default:
-            break;
-        }
-    }
-    return false;
+    return DocumentFiles->OfferRecoveries();
 }
 
 void TForm1::SpeedButton5Click() {

@@ -35,6 +35,7 @@ class QWidget;
 class QCloseEvent;
 class TBlockEditor;
 class TChartActions;
+class TDocumentController;
 class TChartBinding;
 class TDocument;
 class TFormAbout;
@@ -252,7 +253,6 @@ protected:
 private:
     void FormCreate();
     QString RunFileDialog(TFileDialog which);
-    void SaveTo(const QString& path);
     void FormDestroy();
     void CreateEditActions();
     void CreateMenus();
@@ -271,6 +271,7 @@ private:
     std::unique_ptr<TDocument> DocumentOps;
     std::unique_ptr<TChartBinding> Binding;
     std::unique_ptr<TChartActions> Actions;
+    std::unique_ptr<TDocumentController> DocumentFiles;
     std::unique_ptr<TBlockEditor> Editor;
     std::unique_ptr<TListingController> ListingOps;
     std::unique_ptr<TPictureHandler> PictureOps;
@@ -281,12 +282,8 @@ private:
     // What the listing pane is given when the window grows; the user's own
     // choice once the splitter has been dragged.
     int ListingWidth = 300;
-    // Where the next chart dialog starts; empty before the first one. The
-    // listing dialogs' folder is the listing controller's.
-    QString FileFolder;
     std::unique_ptr<QSettings> SettingsStore;
     // Why the settings were not read, empty when they were.
     QString SettingsProblem;
     void ShowSafetyNote();
-    void FillRecentMenu();
 };
