@@ -1,6 +1,6 @@
 #include "app/Unit1.h"
 
-#include "app/ChartExport.h"
+#include "chart/ChartExport.h"
 #include "app/EndRequest.h"
 #include "app/ListingLink.h"
 #include "app/ProblemsPanel.h"
@@ -239,7 +239,7 @@ void TForm1::FormCreate() {
     ShowSafetyNote();
     connect(&TEndRequests::Instance(), &TEndRequests::Requested, this,
             [this](int) { EndOnRequest(); });
-    FlowChart1->OnSelectionChanged = [this](TCustomFlowChart*) { ListingOps->ShowSelection(); };
+    FlowChart1->OnSelectionChanged = [this](TFcCanvas*) { ListingOps->ShowSelection(); };
     // An empty chart says where to begin, under 开始.
     EmptyHint = new QLabel(u"从左边的模块栏点一个模块（比如“直行”），它就接在“开始”下面；"
                            u"也可以把模块拖到小方块上。用键盘时按 Tab 走到模块栏，"

@@ -36,17 +36,52 @@ endfunction()
 # One core target's walk, in its own scope so that the paths of one target
 # do not leak into the next one's message.
 function(_dd_check_no_qt core)
-    set(pending ${core})
+    _dd_find_link(${core} "(^|[^A-Za-z0-9_])Qt[0-9]*::|(^|[/ ]|-l|lib)Qt[0-9]+[A-Z]" path)
+    if(path)
+        message(FATAL_ERROR
+            "Core target ${core} links Qt (${path}). Core code uses the standard "
+            "library only; move the Qt part into a desktop target.")
+    endif()
+endfunction()
+
+# A target that must never link the toolkit's widgets (the command line):
+# dd_check_widget_free_links() refuses the configure when it reaches
+# Qt Widgets, or Qt PrintSupport, which brings the widgets along.
+function(dd_widget_free target)
+    set_property(GLOBAL APPEND PROPERTY DD_WIDGET_FREE_TARGETS ${target})
+endfunction()
+
+# Called once all targets exist, as dd_check_core_links().
+function(dd_check_widget_free_links)
+    get_property(targets GLOBAL PROPERTY DD_WIDGET_FREE_TARGETS)
+    foreach(target IN LISTS targets)
+        _dd_find_link(${target}
+            "(^|[^A-Za-z0-9_])Qt[0-9]*::(Widgets|PrintSupport)|(^|[/ ]|-l|lib)Qt[0-9]+(Widgets|PrintSupport)"
+            path)
+        if(path)
+            message(FATAL_ERROR
+                "Target ${target} links Qt Widgets (${path}). It must run without the "
+                "toolkit's widgets: paint with Qt Gui, and move what it needs out of "
+                "the widget library into one that links no Widgets.")
+        endif()
+    endforeach()
+endfunction()
+
+# Walks what start links, directly or through other targets, breadth first,
+# and sets out to the chain of links to the first item matching pattern
+# (start -> a -> b), or to nothing when none does.
+function(_dd_find_link start pattern out)
+    set(pending ${start})
     set(seen "")
-    set(via_${core} ${core})
+    string(MAKE_C_IDENTIFIER "${start}" start_key)
+    set(via_${start_key} ${start})
     while(pending)
         list(POP_FRONT pending item)
         string(MAKE_C_IDENTIFIER "${item}" key)
         set(path "${via_${key}}")
-        if(item MATCHES "(^|[^A-Za-z0-9_])Qt[0-9]*::" OR item MATCHES "(^|[/ ]|-l|lib)Qt[0-9]+[A-Z]")
-            message(FATAL_ERROR
-                "Core target ${core} links Qt (${path}). Core code uses the standard "
-                "library only; move the Qt part into a desktop target.")
+        if(item MATCHES "${pattern}")
+            set(${out} "${path}" PARENT_SCOPE)
+            return()
         endif()
         if(NOT TARGET ${item} OR key IN_LIST seen)
             continue()
@@ -84,6 +119,7 @@ function(_dd_check_no_qt core)
             list(APPEND pending "${link}")
         endforeach()
     endwhile()
+    set(${out} "" PARENT_SCOPE)
 endfunction()
 
 # A desktop library: may use Qt Core, Gui, Widgets and Svg.

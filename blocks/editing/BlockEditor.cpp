@@ -357,7 +357,7 @@ void TBlockEditor::Delete(std::size_t index) {
 }
 
 void TBlockEditor::FlowChart1DblClick() {
-    TFlowChart* chart = Chain.Canvas();
+    TFcCanvas* chart = Chain.Canvas();
     if (chart->SelectionCount() == 0)
         return;
     TFcObject* object = chart->Selection();
