@@ -364,6 +364,22 @@ TEST(ChartPicture, AnSvgOfTooManyItemsIsRefusedAndNothingIsWritten) {
     EXPECT_FALSE(QFileInfo::exists(path));
 }
 
+// The command line paints with a QGuiApplication, the window's process has
+// a QApplication: the picture is the same to the byte.
+TEST(ChartPicture, TheCommandLineWritesThePngOfTheWindowsProcess) {
+    const QString rer = QStringLiteral(DD_SOURCE_DIR "/tests/cli/data/every_kind.rer");
+    TOffscreenChart picture(ChartBlocks(rer), QFileInfo(QStringLiteral(DD_PROGRAM)).absolutePath());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"chart.png"_s);
+    QProcess run;
+    run.start(QStringLiteral(DD_PROGRAM), {u"export-chart"_s, rer, path});
+    ASSERT_TRUE(run.waitForFinished(60000));
+    ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), ChartPng(picture.Chart, 1));
+}
+
 struct TZoomWindow {
     std::unique_ptr<TForm1> Form;
     explicit TZoomWindow(const QTemporaryDir& dir) {
