@@ -12,16 +12,6 @@ QString ApplicationTitle() {
     return u"DEDEVAV流程图(ZR550)------Veltrano"_s;
 }
 
-QString ErrorMessageText(const QString& message) {
-    // A Chinese sentence already ends in its own full stop.
-    static const QString ownStops = u"。！？"_s;
-    if (!message.isEmpty() && message.back() > u'.' && !ownStops.contains(message.back()))
-        return message + u'.';
-    return message;
-}
-
-
-
 bool InstallToolkitTranslation(QCoreApplication& application) {
     auto* translator = new QTranslator(&application);
     if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), u"qtbase"_s, u"_"_s,

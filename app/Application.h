@@ -6,7 +6,7 @@
 // After the message box the program goes on with the state the command had
 // reached.
 
-// ExceptionMessageText lives with the one error display.
+// ExceptionMessageText and ErrorMessageText live with the one error display.
 #include "errors/ErrorReport.h"
 
 #include <QApplication>
@@ -18,10 +18,6 @@
 // "DEDEVAV流程图(ZR550)------Veltrano".
 QString ApplicationTitle();
 
-// The text of the error box: the message with a full stop added when its last
-// character sorts after "." and is not a Chinese full stop, exclamation or
-// question mark.
-QString ErrorMessageText(const QString& message);
 
 // Installs Qt's own Chinese texts (file dialogs, the buttons of message boxes,
 // the edit boxes' context menus) whatever the system's language is: the

@@ -1,28 +1,28 @@
 #include "app/CommandLine.h"
 
-#include "app/Application.h"
-#include "app/ChartExport.h"
+#include "chart/ChartExport.h"
 #include "app/ProblemText.h"
 #include "app/CommandLineSimulate.h"
 #include "blocks/BlockCatalogue.h"
 #include "codegen/CompileProgram.h"
 #include "document/FlowchartFile.h"
 #include "document/ListingFile.h"
-#include "document/TDocument.h"
+#include "document/ChartFileText.h"
 #include "download/DownloadError.h"
 #include "download/DownloadSession.h"
 #include "download/SerialBackend.h"
 #include "download/SerialPorts.h"
 #include "download/TransferText.h"
+#include "errors/ErrorReport.h"
 #include "files/UserFile.h"
 #include "program/Program.h"
 #include "xml/SimpleXML.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QStringList>
 
 #include <cstdio>
@@ -117,8 +117,8 @@ public:
 
 // An error raised inside the event loop (the port's reader) is reported the
 // way the window reports it, and the command goes on. Commands that paint
-// (export-chart) need the toolkit's widgets and fonts, on the offscreen
-// platform.
+// (export-chart) need fonts and a platform (the offscreen one), not the
+// toolkit's widgets.
 template <class TBase>
 class TConsoleApplicationOf : public TBase {
 public:
@@ -136,7 +136,7 @@ public:
     }
 };
 using TConsoleApplication = TConsoleApplicationOf<QCoreApplication>;
-using TPaintingConsoleApplication = TConsoleApplicationOf<QApplication>;
+using TPaintingConsoleApplication = TConsoleApplicationOf<QGuiApplication>;
 
 QString AbsolutePath(const QString& argument) {
     return QFileInfo(argument).absoluteFilePath();

@@ -90,7 +90,7 @@ void TListingController::SelectRow(int row) {
 }
 
 void TListingController::ShowProblems(const std::vector<TProblem>& problems) {
-    TFlowChart* chart = Chain.Canvas();
+    TFcCanvas* chart = Chain.Canvas();
     chart->ClearObjectMarks();
     Views.Problems->ShowProblems(problems);
     LastErrorCount = ::ErrorCount(problems);
@@ -121,6 +121,7 @@ void TListingController::ClearProblems() {
 void TListingController::SelectBlock(TBlockId id) {
     if (const auto index = Document.Program().IndexOf(id)) {
         Document.SelectBlocks(*index, 1);
-        Chain.Canvas()->setFocus(Qt::OtherFocusReason);
+        if (Views.Chart)
+            Views.Chart->setFocus(Qt::OtherFocusReason);
     }
 }

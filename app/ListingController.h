@@ -26,6 +26,7 @@ class QPlainTextEdit;
 class TDocument;
 class TListingLink;
 class TProblemsPanel;
+class TFlowChart;
 class TProgramChain;
 class TSimpleXML;
 
@@ -39,6 +40,8 @@ public:
         QLabel* Note = nullptr;
         TProblemsPanel* Problems = nullptr;
         QDockWidget* ProblemsDock = nullptr;
+        // The chart, which takes the keys when a problem's block is chosen.
+        TFlowChart* Chart = nullptr;
     };
     // Asks for a listing file to write (save) or to read; empty when the
     // user cancelled.

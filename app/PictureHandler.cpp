@@ -1,6 +1,6 @@
 #include "app/PictureHandler.h"
 
-#include "app/ChartExport.h"
+#include "chart/ChartExport.h"
 #include "chart/FlowChart.h"
 #include "chart/ProgramChain.h"
 #include "errors/ErrorReport.h"
@@ -31,10 +31,11 @@ const QString PictureFolderSetting = u"folders/picture"_s;
 
 } // namespace
 
-TPictureHandler::TPictureHandler(QMainWindow* window, TProgramChain& chain, TSimpleXML& scratch,
+TPictureHandler::TPictureHandler(QMainWindow* window, TFlowChart* chart, TProgramChain& chain,
+                                 TSimpleXML& scratch,
                                  QSettings& settings, std::function<QString()> documentName,
                                  std::function<QString()> choosePicture, QObject* parent)
-    : QObject(parent), Window(window), Chain(chain), Scratch(scratch), Settings(settings),
+    : QObject(parent), Window(window), Chart(chart), Chain(chain), Scratch(scratch), Settings(settings),
       DocumentName(std::move(documentName)), ChoosePicture(std::move(choosePicture)) {
     const auto action = [this](const QString& text, const QKeySequence& key,
                                void (TPictureHandler::*command)()) {
@@ -66,12 +67,12 @@ TPictureHandler::TPictureHandler(QMainWindow* window, TProgramChain& chain, TSim
                              &TPictureHandler::ZoomReset);
     ZoomShownAction = new QAction(this);
     ZoomShownAction->setEnabled(false);
-    Chain.Canvas()->OnZoomChanged = [this](TCustomFlowChart*) { ShowZoom(); };
+    Chart->OnZoomChanged = [this](TCustomFlowChart*) { ShowZoom(); };
     ShowZoom();
 }
 
 TPictureHandler::~TPictureHandler() {
-    Chain.Canvas()->OnZoomChanged = nullptr;
+    Chart->OnZoomChanged = nullptr;
 }
 
 TChartPageOptions TPictureHandler::PageOptions() const {
@@ -90,7 +91,7 @@ void TPictureHandler::ExportPicture() {
 }
 
 void TPictureHandler::ExportPictureTo(const QString& path) {
-    WriteChartPicture(*Chain.Canvas(), path, PngTwiceAction->isChecked() ? 2 : 1, PageOptions());
+    WriteChartPicture(*Chart, path, PngTwiceAction->isChecked() ? 2 : 1, PageOptions());
     const QString type = QFileInfo(path).suffix().toLower();
     Settings.setValue(PictureTypeSetting, type);
     // Said where it went, in the status line, without a box to close.
@@ -148,7 +149,7 @@ void TPictureHandler::PrintPreview() {
     connect(&dialog, &QPrintPreviewDialog::paintRequested, this,
             Guarded([this](QPrinter* target) {
                 QPainter painter(target);
-                PaintChartPages(*Chain.Canvas(), painter, *target, PageOptions());
+                PaintChartPages(*Chart, painter, *target, PageOptions());
             }));
     dialog.resize(Window->size().expandedTo(QSize(800, 600)));
     dialog.exec();
@@ -162,11 +163,11 @@ void TPictureHandler::PrintChart() {
     if (dialog.exec() != QDialog::Accepted)
         return;
     QPainter painter(&printer);
-    PaintChartPages(*Chain.Canvas(), painter, printer, PageOptions());
+    PaintChartPages(*Chart, painter, printer, PageOptions());
 }
 
 void TPictureHandler::CopyPicture() {
-    TFlowChart& chart = *Chain.Canvas();
+    TFlowChart& chart = *Chart;
     // Twice the size: sharp when pasted into a slide or a document and scaled.
     QImage image = ChartImage(chart, SelectionPictureArea(chart), 2);
     image.setDevicePixelRatio(2);
@@ -174,19 +175,19 @@ void TPictureHandler::CopyPicture() {
 }
 
 void TPictureHandler::ZoomIn() {
-    Chain.Canvas()->ZoomIn();
+    Chart->ZoomIn();
 }
 
 void TPictureHandler::ZoomOut() {
-    Chain.Canvas()->ZoomOut();
+    Chart->ZoomOut();
 }
 
 void TPictureHandler::ZoomReset() {
-    Chain.Canvas()->SetZoom(100);
+    Chart->SetZoom(100);
 }
 
 void TPictureHandler::ShowZoom() {
-    const int zoom = Chain.Canvas()->Zoom();
+    const int zoom = Chart->Zoom();
     ZoomShownAction->setText(u"缩放：%1%"_s.arg(zoom));
     ZoomInAction->setEnabled(zoom < TCustomFlowChart::MaxZoom);
     ZoomOutAction->setEnabled(zoom > TCustomFlowChart::MinZoom);

@@ -15,6 +15,7 @@
 class QAction;
 class QMainWindow;
 class QSettings;
+class TFlowChart;
 class TProgramChain;
 class TSimpleXML;
 
@@ -24,7 +25,7 @@ public:
     // documentName gives the open chart's file name (empty for a new one);
     // choosePicture asks where to export, empty when the user cancelled.
     // The chain, scratch and settings must outlive the handler.
-    TPictureHandler(QMainWindow* window, TProgramChain& chain, TSimpleXML& scratch,
+    TPictureHandler(QMainWindow* window, TFlowChart* chart, TProgramChain& chain, TSimpleXML& scratch,
                     QSettings& settings, std::function<QString()> documentName,
                     std::function<QString()> choosePicture, QObject* parent = nullptr);
     ~TPictureHandler() override;
@@ -70,6 +71,7 @@ private:
     void ShowZoom();
 
     QMainWindow* Window;
+    TFlowChart* Chart;
     TProgramChain& Chain;
     TSimpleXML& Scratch;
     QSettings& Settings;

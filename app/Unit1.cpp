@@ -1,8 +1,8 @@
 #include "app/Unit1.h"
 
-#include "app/ChartExport.h"
 #include "app/DocumentController.h"
 #include "app/DownloadHandler.h"
+#include "chart/ChartExport.h"
 #include "app/EndRequest.h"
 #include "app/ListingController.h"
 #include "app/ListingLink.h"
@@ -258,7 +258,7 @@ void TForm1::FormCreate() {
     ShowSafetyNote();
     connect(&TEndRequests::Instance(), &TEndRequests::Requested, this,
             [this](int) { EndOnRequest(); });
-    FlowChart1->OnSelectionChanged = [this](TCustomFlowChart*) {
+    FlowChart1->OnSelectionChanged = [this](TFcCanvas*) {
         Binding->TakeViewSelection();
         Listing()->ShowSelection();
     };
@@ -334,6 +334,7 @@ void TForm1::CreateHandlers() {
     TListingController::TViews views;
     views.Window = this;
     views.Pane = Memo1;
+    views.Chart = FlowChart1;
     views.Note = ListingNote;
     views.Problems = ProblemsList;
     views.ProblemsDock = ProblemsDock;
@@ -344,7 +345,7 @@ void TForm1::CreateHandlers() {
             return ChooseFile(save ? TFileDialog::SaveDialog2 : TFileDialog::OpenDialog2);
         });
     PictureOps = std::make_unique<TPictureHandler>(
-        this, *ChainOps, SimpleXML1, Settings(), [this] { return DocumentName(); },
+        this, FlowChart1, *ChainOps, SimpleXML1, Settings(), [this] { return DocumentName(); },
         [this] { return ChooseFile(TFileDialog::PictureDialog); });
     DownloadOps = std::make_unique<TDownloadHandler>(
         this, *ListingOps, FormDownload, [this](const QString& question) { return ConfirmErrors(question); });

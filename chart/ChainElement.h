@@ -7,7 +7,7 @@
 #include <vector>
 
 class TChainElement;
-class TFlowChart;
+class TFcCanvas;
 
 using TChainList = std::vector<std::unique_ptr<TChainElement>>;
 

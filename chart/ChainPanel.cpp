@@ -1,6 +1,6 @@
 #include "chart/ChainPanel.h"
 
-#include "chart/FlowChart.h"
+#include "chart/FcCanvas.h"
 
 TChainPanel::~TChainPanel() {
     Chart->RemoveObject(ChartObject);

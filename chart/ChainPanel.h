@@ -17,10 +17,10 @@ public:
     int32_t Width = 90;
     int32_t Height = 32;
     TChainList* List;
-    TFlowChart* Chart;
+    TFcCanvas* Chart;
     TFcObject* ChartObject = nullptr;
 
 protected:
-    TChainPanel(TChainElementKind kind, TFlowChart* chart, TChainList* list)
+    TChainPanel(TChainElementKind kind, TFcCanvas* chart, TChainList* list)
         : TChainElement(kind), List(list), Chart(chart) {}
 };

@@ -1,6 +1,6 @@
 #include "chart/ChartPicture.h"
 
-#include "chart/CustomFlowChart.h"
+#include "chart/FcCanvas.h"
 
 #include <QBuffer>
 #include <QFontMetricsF>
@@ -42,7 +42,7 @@ QFont ListingFont() {
     return font;
 }
 
-std::vector<std::pair<int32_t, int32_t>> ObjectRows(const TCustomFlowChart& chart) {
+std::vector<std::pair<int32_t, int32_t>> ObjectRows(const TFcCanvas& chart) {
     std::vector<std::pair<int32_t, int32_t>> rows;
     const std::vector<TFcObject*> objects = chart.Objects();
     rows.reserve(objects.size());
@@ -248,24 +248,24 @@ private:
     QByteArray OpenTransform;
 };
 
-void PaintArea(const TCustomFlowChart& chart, QPainter& painter, const TFcRect& area,
-               const TCustomFlowChart::TPaintIndex* index = nullptr) {
+void PaintArea(const TFcCanvas& chart, QPainter& painter, const TFcRect& area,
+               const TFcCanvas::TPaintIndex* index = nullptr) {
     painter.save();
     painter.translate(-area.Left, -area.Top);
-    chart.PaintContent(painter, area, TCustomFlowChart::TPaintFor::Picture, index);
+    chart.PaintContent(painter, area, TFcCanvas::TPaintFor::Picture, index);
     painter.restore();
 }
 
 } // namespace
 
-TFcRect ChartPictureArea(TCustomFlowChart& chart) {
+TFcRect ChartPictureArea(TFcCanvas& chart) {
     TFcRect extent = chart.ScrollExtent();
     if (extent.IsEmpty())
         extent = {0, 0, 1, 1};
     return extent.Inflated(ChartPictureMargin);
 }
 
-TFcRect SelectionPictureArea(TCustomFlowChart& chart) {
+TFcRect SelectionPictureArea(TFcCanvas& chart) {
     TFcRect area;
     for (const TFcObject* object : chart.SelectedObjectList())
         area = area.United(object->BoundsRect());
@@ -274,7 +274,7 @@ TFcRect SelectionPictureArea(TCustomFlowChart& chart) {
     return area.Inflated(ChartPictureMargin);
 }
 
-QImage ChartImage(const TCustomFlowChart& chart, const TFcRect& area, double scale) {
+QImage ChartImage(const TFcCanvas& chart, const TFcRect& area, double scale) {
     const qint64 width = qint64(std::ceil(area.Width() * scale));
     const qint64 height = qint64(std::ceil(area.Height() * scale));
     if (width <= 0 || height <= 0 || width * height > MaxImagePixels)
@@ -295,7 +295,7 @@ QImage ChartImage(const TCustomFlowChart& chart, const TFcRect& area, double sca
     return image;
 }
 
-QByteArray ChartPng(TCustomFlowChart& chart, double scale) {
+QByteArray ChartPng(TFcCanvas& chart, double scale) {
     const QImage image = ChartImage(chart, ChartPictureArea(chart), scale);
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -305,7 +305,7 @@ QByteArray ChartPng(TCustomFlowChart& chart, double scale) {
     return bytes;
 }
 
-QByteArray ChartSvg(TCustomFlowChart& chart, const QString& title) {
+QByteArray ChartSvg(TFcCanvas& chart, const QString& title) {
     const TFcRect area = ChartPictureArea(chart);
     const qsizetype items = qsizetype(chart.ObjectCount()) + chart.ConnectionCount();
     if (items > MaxChartSvgItems)
@@ -329,7 +329,7 @@ QByteArray ChartSvg(TCustomFlowChart& chart, const QString& title) {
     return bytes;
 }
 
-QByteArray ChartPdf(TCustomFlowChart& chart, const TChartPageOptions& options) {
+QByteArray ChartPdf(TFcCanvas& chart, const TChartPageOptions& options) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -399,7 +399,7 @@ int ChartColumnsPerPage(double columnWidth, double width) {
     return std::max(1, int(std::floor((width + ColumnGap) / (columnWidth + ColumnGap))));
 }
 
-int PaintChartPages(TCustomFlowChart& chart, QPainter& painter, QPagedPaintDevice& device,
+int PaintChartPages(TFcCanvas& chart, QPainter& painter, QPagedPaintDevice& device,
                     const TChartPageOptions& options) {
     const double unit = device.logicalDpiX() / 96.0; // device pixels a chart unit
     const QRectF paint = device.pageLayout().paintRectPixels(device.logicalDpiX());
@@ -454,7 +454,7 @@ int PaintChartPages(TCustomFlowChart& chart, QPainter& painter, QPagedPaintDevic
     };
 
     // Each piece paints only what lies in its rows.
-    const TCustomFlowChart::TPaintIndex index = chart.MakePaintIndex();
+    const TFcCanvas::TPaintIndex index = chart.MakePaintIndex();
     for (int page = 0; page < pageCount; ++page) {
         if (page > 0)
             device.newPage();

@@ -26,7 +26,7 @@
 
 class QPagedPaintDevice;
 class QPainter;
-class TCustomFlowChart;
+class TFcCanvas;
 
 struct TChartPageOptions {
     // Shown at the top of each page: the chart's file name.
@@ -39,15 +39,15 @@ struct TChartPageOptions {
 inline constexpr int32_t ChartPictureMargin = 8;
 
 // The whole chart with its margin.
-TFcRect ChartPictureArea(TCustomFlowChart& chart);
+TFcRect ChartPictureArea(TFcCanvas& chart);
 // The selected objects with a margin; the whole chart when none is selected.
-TFcRect SelectionPictureArea(TCustomFlowChart& chart);
+TFcRect SelectionPictureArea(TFcCanvas& chart);
 
 // area painted at scale image pixels per chart unit. Throws
 // std::runtime_error (the message in UTF-8) when the image would be too large
 // to make.
-QImage ChartImage(const TCustomFlowChart& chart, const TFcRect& area, double scale);
-QByteArray ChartPng(TCustomFlowChart& chart, double scale);
+QImage ChartImage(const TFcCanvas& chart, const TFcRect& area, double scale);
+QByteArray ChartPng(TFcCanvas& chart, double scale);
 // An SVG holds every object and line as text, a few hundred bytes each (a
 // block's robot picture more): beyond this many items (objects and lines)
 // it would be past what a browser or a drawing program opens (about 50 MB),
@@ -55,8 +55,8 @@ QByteArray ChartPng(TCustomFlowChart& chart, double scale);
 inline constexpr int MaxChartSvgItems = 200000;
 // Throws std::runtime_error (the message in UTF-8) for a chart of more than
 // MaxChartSvgItems items; nothing is made then.
-QByteArray ChartSvg(TCustomFlowChart& chart, const QString& title);
-QByteArray ChartPdf(TCustomFlowChart& chart, const TChartPageOptions& options);
+QByteArray ChartSvg(TFcCanvas& chart, const QString& title);
+QByteArray ChartPdf(TFcCanvas& chart, const TChartPageOptions& options);
 
 // How many columns of columnWidth fit across width with the gap between
 // them; at least one.
@@ -64,7 +64,7 @@ int ChartColumnsPerPage(double columnWidth, double width);
 
 // Paints the pages on a paged device (a PDF writer, a printer) through the
 // painter that is open on it; the number of pages.
-int PaintChartPages(TCustomFlowChart& chart, QPainter& painter, QPagedPaintDevice& device,
+int PaintChartPages(TFcCanvas& chart, QPainter& painter, QPagedPaintDevice& device,
                     const TChartPageOptions& options);
 
 // The slices [top, bottom) that pages show of the rows top..bottom, each at

@@ -1,67 +1,31 @@
 #pragma once
 
-// The behaviour of the chart canvas: it owns its objects and connections,
-// paints them in creation order with the lines on top and the selection marks
-// last, hit-tests presses, keeps the selection (asking OnSelection first) and
-// scrolls over the union of all items.
-//
-// Moving many objects must stay cheap, so the scrollable extent grows at once
-// but is recomputed from scratch only when a move may have shrunk it, and then
-// once, after the current event or at the end of an update lock.
-//
-// Bands make moving everything below an edit cheaper still: a band is a
-// vertical offset that a group of objects shares, so a column of thousands
-// of objects moves down by changing one number per band instead of every
-// object. An object's bounds stay canvas coordinates to everyone outside;
-// only the canvas keeps them in the band's coordinates. Band 0 is the canvas
-// itself, where every object starts.
+// The chart canvas on screen: a TFcCanvas in a scroll area. It paints the
+// damaged part of the viewport, scrolls over the canvas's extent, zooms,
+// turns presses, drags and drops into the canvas's terms (chart units) and
+// shows the tool tips of cut texts. Everything about the items themselves
+// lives in TFcCanvas.
 
-#include "chart/FcConnection.h"
-#include "chart/FcItemStore.h"
-#include "chart/FcObject.h"
-#include "chart/FcTextFit.h"
-#include "chart/FcTypes.h"
+#include "chart/FcCanvas.h"
 
 #include <QAbstractScrollArea>
+#include <QPoint>
+
+#include <functional>
+#include <optional>
 
 class QMimeData;
 class QDropEvent;
-#include <QList>
-#include <QPoint>
-#include <QStringList>
-#include <QPixmap>
-
-#include <functional>
-#include <memory>
-#include <optional>
-#include <unordered_map>
-#include <vector>
-
-class QPainter;
-class QSvgRenderer;
 class QWheelEvent;
 
-class TCustomFlowChart : public QAbstractScrollArea {
+class TCustomFlowChart : public QAbstractScrollArea, public TFcCanvas {
     Q_OBJECT
 public:
-    using TFcAllowEvent = std::function<void(TCustomFlowChart* sender, TFcItem* item, bool& allow)>;
     using TNotifyEvent = std::function<void(TCustomFlowChart* sender)>;
 
     explicit TCustomFlowChart(QWidget* parent = nullptr);
     ~TCustomFlowChart() override;
 
-    TColor Color() const { return ColorValue; }
-    void SetColor(TColor color);
-    const TFcFont& Font() const { return FontValue; }
-    // Items whose ParentFont is still true follow.
-    void SetFont(const TFcFont& font);
-    const QList<QPixmap>& Images() const { return ImageList; }
-    void SetImages(const QList<QPixmap>& images);
-    // Drawings for the images by index (an SVG file each): drawn in the
-    // image's place at every zoom and into pictures as lines, not pixels.
-    void SetImageDrawings(const QStringList& svgPaths);
-    TFcOptions Options() const { return OptionsValue; }
-    void SetOptions(TFcOptions options) { OptionsValue = options; }
     // The zoom in percent. Layout, hit tests and everything said in
     // content coordinates stay in chart units; only the painting and the
     // scroll bars (in screen pixels) follow the zoom.
@@ -80,90 +44,11 @@ public:
     QPoint ToViewport(TFcPoint p) const;
     TNotifyEvent OnZoomChanged;
 
-    // A new object on top of all others, every other property at its default.
-    TFcObject* AddObject();
-    TFcObject* AddObject(int32_t left, int32_t top, uint16_t width, uint16_t height, uint8_t shape);
-    // Destroys the object together with the connections that end at it.
-    void RemoveObject(TFcObject* object);
-    TFcConnection* AddConnection(TFcObject* source, TFcObject* destination, uint8_t sourcePoint,
-                                 uint8_t destinationPoint);
-    void RemoveConnection(TFcConnection* connection);
-
-    // A new band at offset; its number, never 0.
-    int NewBand(int32_t offset = 0);
-    // Gives the band's number back for reuse; no object may still be in it.
-    void FreeBand(int band);
-    int32_t BandOffset(int band) const { return Bands[size_t(band)].Y; }
-    // How far right the band stands (an indent of all it holds).
-    int32_t BandLeft(int band) const { return Bands[size_t(band)].X; }
-    // Moves every object of the band, and the lines between them, by dy.
-    void ShiftBand(int band, int32_t dy);
-    // Moves every object of the band, and the lines between them, right by
-    // dx (left for a negative dx).
-    void ShiftBandSideways(int band, int32_t dx);
-    // Puts the object in another band where it stands: its bounds do not change.
-    void SetObjectBand(TFcObject* object, int band);
-
-    int ObjectCount() const { return ObjectStore.Count(); }
-    int ConnectionCount() const { return ConnectionStore.Count(); }
-    // In creation order, which is also the painting order.
-    std::vector<TFcObject*> Objects() const;
-    std::vector<TFcConnection*> Connections() const;
-
-    // The selected object when exactly one object and no connection is selected.
-    TFcObject* Selection() const;
-    void SetSelection(TFcItem* item);
-    // Selects exactly these objects (each still asked through OnSelection),
-    // whatever the multi-select option says: a range of blocks.
-    void SelectObjects(const std::vector<TFcObject*>& objects);
-    const std::vector<TFcObject*>& SelectedObjectList() const { return SelectedObjects; }
-    int SelectionCount() const { return int(SelectedObjects.size()); }
-    const std::vector<TFcConnection*>& SelectedConnections() const { return SelectedLines; }
-
-    void BeginUpdate();
-    void EndUpdate();
-    int UpdateCount() const { return UpdateCounter; }
-
-    // The item a left press at p (content coordinates) goes to, or none.
-    TFcItem* ItemAt(TFcPoint p) const;
     // Content point shown at the viewport's top-left corner.
     TFcPoint ScrollOffset() const;
     void SetScrollOffset(TFcPoint offset);
-    // Union of every object rectangle and every line's bounding box.
-    TFcRect ScrollExtent();
-    void ScrollIntoView(TFcObject* object);
+    void ScrollIntoView(TFcObject* object) override;
 
-    // Paints the part of the content that lies in area (content coordinates).
-    // A picture (export, print, clipboard) leaves out the selection, the
-    // check's marks and a drop target: only the chart itself.
-    enum class TPaintFor { Screen, Picture };
-    // The objects and lines by row, for painting many areas of the canvas
-    // while it does not change (a picture's pages): each area then costs
-    // what lies in it, not the whole chart. Stale after any change.
-    struct TPaintIndex {
-        TFcRowIndex Objects;
-        TFcRowIndex Lines;
-    };
-    TPaintIndex MakePaintIndex() const;
-    // With an index the canvas has not changed since, only the items in
-    // the area's rows are looked at; they paint the same either way.
-    void PaintContent(QPainter& painter, const TFcRect& area,
-                      TPaintFor purpose = TPaintFor::Screen,
-                      const TPaintIndex* index = nullptr) const;
-    // How the object's text is set in its box (FcFitText), above the detail
-    // strip if it has one.
-    static TFcTextFit FitObjectText(const TFcObject& object);
-    // How its detail text is set in the strip: FcDetailPixelSize, not bold.
-    static TFcTextFit FitObjectDetail(const TFcObject& object);
-    static QFont DetailFont(const TFcObject& object);
-    // The whole text (and detail) of the object at p when its box shows
-    // either cut; else empty.
-    QString ToolTipAt(TFcPoint p) const;
-
-    TFcAllowEvent OnSelection;
-    // The selection changed; called once the event that changed it is done,
-    // once however many items it took or dropped.
-    TNotifyEvent OnSelectionChanged;
     TNotifyEvent OnDblClick;
     // A left press with Shift held, on the item under the mouse (or none).
     std::function<void(TCustomFlowChart* sender, TFcItem* item)> OnShiftClick;
@@ -179,17 +64,6 @@ public:
                        TFcObject*& target)>
         OnDragOver;
     std::function<void(TCustomFlowChart* sender, const QMimeData* data, TFcPoint p)> OnDrop;
-
-    // A small round mark at an object's top right corner, in color: what a
-    // check found on a block. An object has one mark at most.
-    void SetObjectMark(TFcObject* object, TColor color);
-    void ClearObjectMark(TFcObject* object);
-    void ClearObjectMarks();
-    std::optional<TColor> ObjectMark(const TFcObject* object) const;
-
-    // The object drawn as a drop's target while a drag is over the chart.
-    TFcObject* DropTarget() const { return DropTargetObject; }
-    void SetDropTarget(TFcObject* object);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -207,71 +81,20 @@ protected:
     bool viewportEvent(QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
+    void RepaintArea(const TFcRect& contentRect) override;
+    void RepaintView() override;
+    void ExtentResized() override;
+    void ObjectRemoving(TFcObject* object) override;
+    QColor DropTargetColor() const override;
+
 private:
-    friend class TFcItem;
-    friend class TFcObject;
-    friend class TFcConnection;
-
-    TFcObject* NewObject(const TFcBounds& bounds, uint8_t shape);
-    void Invalidate(const TFcRect& contentRect);
     TFcRect FcRectOfViewport() const;
-    void ObjectChanged(TFcObject* object);
-    void ObjectBoundsChanged(TFcObject* object, const TFcBounds& old);
-    void ConnectionChanged(TFcConnection* connection);
-    void ExtentChanged(const TFcRect& oldRect, const TFcRect& newRect);
-    void MarkExtentDirty();
-    void RecomputeExtent();
     void ApplyScrollRanges();
-    void FlushExtent();
 
-    void ClearSelection();
-    void SelectionChanged();
-    void Deselect(TFcItem* item);
-    void Offer(TFcItem* item);
-
-    void PaintObject(QPainter& painter, const TFcObject& object) const;
-    // The inner area less the detail strip: where the text and picture go.
-    static TFcRect CaptionArea(const TFcObject& object);
-    static QRect TextBox(const TFcObject& object, const TFcRect& area);
-    // Where a line's entry lies on the canvas.
-    void PlaceConnection(TFcConnection* connection);
-
-    TColor ColorValue = clWhite;
-    TFcFont FontValue;
-    QList<QPixmap> ImageList;
-    std::vector<std::shared_ptr<QSvgRenderer>> ImageDrawings;
     int ZoomValue = 100;
     double Scale() const { return ZoomValue / 100.0; }
-    TFcOptions OptionsValue = fcoCanDrag | fcoCanSelect;
-
-    TFcItemStore<TFcObject> ObjectStore;
-    TFcItemStore<TFcConnection> ConnectionStore;
-    std::vector<TFcObject*> SelectedObjects;
-    std::vector<TFcConnection*> SelectedLines;
 
     TFcObject* PressedObject = nullptr;
     QPoint PressPos;
-    TFcObject* DropTargetObject = nullptr;
     bool DragOver(QDropEvent* event);
-
-    std::unordered_map<const TFcObject*, TColor> Marks;
-    bool SelectionNoticeQueued = false;
-
-    int UpdateCounter = 0;
-    bool RepaintPending = false;
-
-    // Offsets (right, down) by band number; numbers given back wait in
-    // FreeBands.
-    std::vector<TFcPoint> Bands{TFcPoint{0, 0}};
-    // After a band moved: the lines from it to another band follow, the
-    // view repaints and the extent is measured again.
-    void BandMoved(int band);
-    std::vector<int> FreeBands;
-    // Lines whose two objects are in different bands: they follow by hand.
-    int CrossingLines = 0;
-
-    TFcRect Extent;
-    bool ExtentDirty = false;
-    bool ExtentRecomputeQueued = false;
-    bool Destroying = false;
 };

@@ -1,9 +1,9 @@
 #include "chart/EndPanel.h"
 
 #include "blocks/BlockCatalogue.h"
-#include "chart/FlowChart.h"
+#include "chart/FcCanvas.h"
 
-TEndPanel::TEndPanel(TFlowChart* chart, TChainList* list)
+TEndPanel::TEndPanel(TFcCanvas* chart, TChainList* list)
     : TChainPanel(TChainElementKind::End, chart, list) {
     ChartObject = Chart->AddObject(0, 0, 90, 32, 0);
     ChartObject->SetOutlineWidth(0);

@@ -7,5 +7,5 @@
 
 class TEndPanel : public TChainPanel {
 public:
-    TEndPanel(TFlowChart* chart, TChainList* list);
+    TEndPanel(TFcCanvas* chart, TChainList* list);
 };

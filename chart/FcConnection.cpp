@@ -1,9 +1,9 @@
 #include "chart/FcConnection.h"
 
-#include "chart/CustomFlowChart.h"
+#include "chart/FcCanvas.h"
 #include "chart/FcObject.h"
 
-TFcConnection::TFcConnection(TCustomFlowChart* owner, TFcObject* source, TFcObject* destination,
+TFcConnection::TFcConnection(TFcCanvas* owner, TFcObject* source, TFcObject* destination,
                              uint8_t sourcePoint, uint8_t destinationPoint)
     : TFcItem(owner), SourceObject(source), DestinationObject(destination),
       SourcePointValue(sourcePoint), DestinationPointValue(destinationPoint) {

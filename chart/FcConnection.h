@@ -52,9 +52,9 @@ protected:
     void Changed() override;
 
 private:
-    friend class TCustomFlowChart;
+    friend class TFcCanvas;
     friend class TFcObject;
-    TFcConnection(TCustomFlowChart* owner, TFcObject* source, TFcObject* destination,
+    TFcConnection(TFcCanvas* owner, TFcObject* source, TFcObject* destination,
                   uint8_t sourcePoint, uint8_t destinationPoint);
     // Recomputes both ends (and the band) from the objects.
     void Follow();

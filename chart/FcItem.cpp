@@ -1,8 +1,8 @@
 #include "chart/FcItem.h"
 
-#include "chart/CustomFlowChart.h"
+#include "chart/FcCanvas.h"
 
-TFcItem::TFcItem(TCustomFlowChart* owner) : Owner(owner), FontValue(owner->Font()) {}
+TFcItem::TFcItem(TFcCanvas* owner) : Owner(owner), FontValue(owner->Font()) {}
 
 void TFcItem::SetText(const QString& text) {
     if (text == TextValue)

@@ -8,7 +8,7 @@
 
 #include <QString>
 
-class TCustomFlowChart;
+class TFcCanvas;
 
 class TFcItem {
 public:
@@ -16,7 +16,7 @@ public:
     TFcItem(const TFcItem&) = delete;
     TFcItem& operator=(const TFcItem&) = delete;
 
-    TCustomFlowChart* Chart() const { return Owner; }
+    TFcCanvas* Chart() const { return Owner; }
     virtual bool IsObject() const = 0;
 
     const QString& Text() const { return TextValue; }
@@ -31,12 +31,12 @@ public:
     bool Selected() const { return SelectedValue; }
 
 protected:
-    explicit TFcItem(TCustomFlowChart* owner);
+    explicit TFcItem(TFcCanvas* owner);
     virtual void Changed() = 0;
 
 private:
-    friend class TCustomFlowChart;
-    TCustomFlowChart* Owner;
+    friend class TFcCanvas;
+    TFcCanvas* Owner;
     QString TextValue;
     TFcFont FontValue;
     bool ParentFontValue = true;

@@ -2,7 +2,7 @@
 
 // The canvas's items of one kind in creation order, each beside its bounding
 // rectangle and its band in one contiguous array. The rectangle is in its
-// band's coordinates: the band's offset (see TCustomFlowChart::NewBand) moves
+// band's coordinates: the band's offset (see TFcCanvas::NewBand) moves
 // it down. Painting, hit testing and the extent scan these entries without
 // touching the items themselves, which keeps long charts cheap. A removed
 // item leaves a hole that is closed up in one pass once holes make up half

@@ -1,10 +1,10 @@
 #include "chart/FcObject.h"
 
-#include "chart/CustomFlowChart.h"
+#include "chart/FcCanvas.h"
 
 #include <algorithm>
 
-TFcObject::TFcObject(TCustomFlowChart* owner, const TFcBounds& bounds, uint8_t shape)
+TFcObject::TFcObject(TFcCanvas* owner, const TFcBounds& bounds, uint8_t shape)
     : TFcItem(owner), BoundsValue(bounds), ShapeValue(shape), FillColorValue(owner->Color()) {}
 
 TFcObject::~TFcObject() = default;

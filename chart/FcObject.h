@@ -95,9 +95,9 @@ protected:
     void Changed() override;
 
 private:
-    friend class TCustomFlowChart;
+    friend class TFcCanvas;
     friend class TFcConnection;
-    TFcObject(TCustomFlowChart* owner, const TFcBounds& bounds, uint8_t shape);
+    TFcObject(TFcCanvas* owner, const TFcBounds& bounds, uint8_t shape);
     int32_t BandOffset() const;
     int32_t BandLeft() const;
 

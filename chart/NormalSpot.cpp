@@ -1,7 +1,7 @@
 #include "chart/NormalSpot.h"
 
 #include "blocks/BlockCatalogue.h"
-#include "chart/FlowChart.h"
+#include "chart/FcCanvas.h"
 
 namespace {
 constexpr TColor MarkerColor = 0xAAEBFF;
@@ -9,7 +9,7 @@ constexpr int MarkerLeft = 25;
 constexpr int MarkerTop = 9;
 } // namespace
 
-TNormalSpot::TNormalSpot(TFlowChart* chart, TChainList* list, bool vertical)
+TNormalSpot::TNormalSpot(TFcCanvas* chart, TChainList* list, bool vertical)
     : TChainElement(TChainElementKind::Spot), List(list), Chart(chart), Vertical(vertical) {
     Cell = Chart->AddObject(0, 0, 90, 32, 0);
     Marker = Chart->AddObject(MarkerLeft, MarkerTop, 40, 14, 1);

@@ -12,7 +12,7 @@ class TFcObject;
 
 class TNormalSpot : public TChainElement {
 public:
-    TNormalSpot(TFlowChart* chart, TChainList* list, bool vertical);
+    TNormalSpot(TFcCanvas* chart, TChainList* list, bool vertical);
     ~TNormalSpot() override;
 
     // Puts the marker back on the cell.
@@ -24,7 +24,7 @@ public:
     int32_t Width = 90;
     int32_t Height = 32;
     TChainList* List;
-    TFlowChart* Chart;
+    TFcCanvas* Chart;
     bool Vertical;
     TFcObject* Cell = nullptr;
     TFcObject* Marker = nullptr;

@@ -5,7 +5,7 @@
 #include "chart/EndPanel.h"
 #include "chart/FcConnection.h"
 #include "chart/FcTextFit.h"
-#include "chart/FlowChart.h"
+#include "chart/FcCanvas.h"
 #include "chart/NormalSpot.h"
 #include "chart/SeqPanel.h"
 #include "chart/StartPanel.h"
@@ -44,13 +44,13 @@ const TNormalSpot* AsSpot(const TChainElement* e) {
 // Keeps the canvas's update bracket balanced whatever happens inside it.
 class TChartUpdate {
 public:
-    explicit TChartUpdate(TFlowChart* chart) : Chart(chart) { Chart->BeginUpdate(); }
+    explicit TChartUpdate(TFcCanvas* chart) : Chart(chart) { Chart->BeginUpdate(); }
     ~TChartUpdate() { Chart->EndUpdate(); }
     TChartUpdate(const TChartUpdate&) = delete;
     TChartUpdate& operator=(const TChartUpdate&) = delete;
 
 private:
-    TFlowChart* Chart;
+    TFcCanvas* Chart;
 };
 
 std::size_t BlockElementIndex(std::size_t block) {
@@ -59,10 +59,10 @@ std::size_t BlockElementIndex(std::size_t block) {
 
 } // namespace
 
-TProgramChain::TProgramChain(TFlowChart* chart, TSimpleXML* scratch, QObject* parent)
+TProgramChain::TProgramChain(TFcCanvas* chart, TSimpleXML* scratch, QObject* parent)
     : QObject(parent), Chart(chart), Scratch(scratch), ValueScratch(std::make_unique<TSimpleXML>()),
       OwnProgram(std::make_unique<TProgram>()), Model(OwnProgram.get()) {
-    Chart->OnSelection = [this](TCustomFlowChart* sender, TFcItem* item, bool& allow) {
+    Chart->OnSelection = [this](TFcCanvas* sender, TFcItem* item, bool& allow) {
         FlowChart1Selection(sender, item, allow);
     };
     ListenerHandle = Model->AddListener([this](const TProgramChange& c) { ProgramChanged(c); });
@@ -255,7 +255,7 @@ void TProgramChain::ShowSummaryOn(TChainPanel* panel, const QString& summary) {
         } else {
             // The text's own width, less the column the raised edge takes.
             const int width = FcInnerRect(object->Bounds(), object->OutlineWidth()).Width() - 1;
-            const QFont font = TCustomFlowChart::DetailFont(*object);
+            const QFont font = TFcCanvas::DetailFont(*object);
             const int lines = FcLinesNeeded(summary, font, width, MaxSummaryLines);
             // A little air below the lines, so they do not touch the edge.
             constexpr int Air = 3;
@@ -901,7 +901,7 @@ void TProgramChain::CollectAttached(TFcObject* object) {
         CollectAttached(object->Attached(i));
 }
 
-void TProgramChain::FlowChart1Selection(TCustomFlowChart*, TFcItem* item, bool& allow) {
+void TProgramChain::FlowChart1Selection(TFcCanvas*, TFcItem* item, bool& allow) {
     if (item == nullptr)
         return;
     if (!item->IsObject()) {

@@ -24,10 +24,9 @@
 
 struct TBlockKind;
 class TChainPanel;
-class TCustomFlowChart;
+class TFcCanvas;
 class TFcItem;
 class TFcObject;
-class TFlowChart;
 class TNormalSpot;
 class TSimpleXML;
 
@@ -40,7 +39,7 @@ public:
     // Installs the selection rule as the canvas's OnSelection. Records are
     // built in scratch, the main window's scratch document.
     // The canvas must outlive the chain: elements delete their objects from it.
-    TProgramChain(TFlowChart* chart, TSimpleXML* scratch, QObject* parent = nullptr);
+    TProgramChain(TFcCanvas* chart, TSimpleXML* scratch, QObject* parent = nullptr);
     ~TProgramChain() override;
 
     // The voice phrases a speech block shows, in phrase order.
@@ -58,7 +57,7 @@ public:
     // The line a block shows under its caption in the explained look: its
     // record's BlockSummary; empty for a record that does not read.
     QString SummaryOf(const TProgramBlock& block) const;
-    TFlowChart* Canvas() const { return Chart; }
+    TFcCanvas* Canvas() const { return Chart; }
 
     // The explained look: each block shows its parameters (SummaryOf) in
     // smaller type under its caption and grows to fit them, and a loop's
@@ -151,7 +150,7 @@ public:
     void FreeElement(std::unique_ptr<TChainElement> element);
 
     // The selection rule: only blocks and spot markers may be selected.
-    void FlowChart1Selection(TCustomFlowChart* sender, TFcItem* item, bool& allow);
+    void FlowChart1Selection(TFcCanvas* sender, TFcItem* item, bool& allow);
 
 
     // Elements a run of the layout is cut into (see Runs); a run grows to
@@ -238,7 +237,7 @@ private:
     // that moved may still be in them until they join their new run).
     std::vector<int> PendingBands;
 
-    TFlowChart* Chart;
+    TFcCanvas* Chart;
     TSimpleXML* Scratch;
     TCaptionSource CaptionSource;
     TPhraseSource PhraseSource;

@@ -1,6 +1,6 @@
 #include "chart/SeqPanel.h"
 
-#include "chart/FlowChart.h"
+#include "chart/FcCanvas.h"
 
 using namespace Qt::StringLiterals;
 
@@ -21,7 +21,7 @@ void ApplyBlockFont(TFcFont& font) {
     font.Name = u"宋体"_s;
 }
 
-TSeqPanel::TSeqPanel(TFlowChart* chart, TChainList* list, const QString& text)
+TSeqPanel::TSeqPanel(TFcCanvas* chart, TChainList* list, const QString& text)
     : TChainPanel(TChainElementKind::Seq, chart, list) {
     ChartObject = Chart->AddObject(0, 0, 90, 32, 1);
     ChartObject->SetText(text);

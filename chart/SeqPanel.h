@@ -12,7 +12,7 @@ class TFcObject;
 
 class TSeqPanel : public TChainPanel {
 public:
-    TSeqPanel(TFlowChart* chart, TChainList* list, const QString& text);
+    TSeqPanel(TFcCanvas* chart, TChainList* list, const QString& text);
 };
 
 void ApplyBlockStyle(TFcObject* object);

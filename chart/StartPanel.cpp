@@ -1,11 +1,11 @@
 #include "chart/StartPanel.h"
 
 #include "blocks/BlockCatalogue.h"
-#include "chart/FlowChart.h"
+#include "chart/FcCanvas.h"
 
 using namespace Qt::StringLiterals;
 
-TStartPanel::TStartPanel(TFlowChart* chart, TChainList* list)
+TStartPanel::TStartPanel(TFcCanvas* chart, TChainList* list)
     : TChainPanel(TChainElementKind::Start, chart, list) {
     ChartObject = Chart->AddObject(0, 0, 90, 32, 3);
     ChartObject->SetText(u"开始"_s);

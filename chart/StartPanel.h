@@ -6,5 +6,5 @@
 
 class TStartPanel : public TChainPanel {
 public:
-    TStartPanel(TFlowChart* chart, TChainList* list);
+    TStartPanel(TFcCanvas* chart, TChainList* list);
 };

@@ -28,38 +28,60 @@ function(dd_check_core_links)
     foreach(core IN LISTS core_targets)
         get_target_property(is_core ${core} DD_CORE)
         if(is_core)
-            _dd_check_links(${core} "(^|[^A-Za-z0-9_])Qt[0-9]*::|(^|[/ ]|-l|lib)Qt[0-9]+[A-Z]"
-                "Core target ${core} links Qt (PATH). Core code uses the standard library only; move the Qt part into a desktop target.")
+            _dd_check_no_qt(${core})
         endif()
     endforeach()
-    get_property(plain_targets GLOBAL PROPERTY DD_NO_WIDGETS_TARGETS)
-    foreach(plain IN LISTS plain_targets)
-        _dd_check_links(${plain} "(^|[^A-Za-z0-9_])Qt[0-9]*::(Widgets|PrintSupport)$|(^|[/ ]|-l|lib)Qt[0-9]+(Widgets|PrintSupport)"
-            "Target ${plain} links Qt Widgets (PATH). It is kept free of widgets (the document layer, the command line): move the widget part into a window target.")
+endfunction()
+
+# One core target's walk, in its own scope so that the paths of one target
+# do not leak into the next one's message.
+function(_dd_check_no_qt core)
+    _dd_find_link(${core} "(^|[^A-Za-z0-9_])Qt[0-9]*::|(^|[/ ]|-l|lib)Qt[0-9]+[A-Z]" path)
+    if(path)
+        message(FATAL_ERROR
+            "Core target ${core} links Qt (${path}). Core code uses the standard "
+            "library only; move the Qt part into a desktop target.")
+    endif()
+endfunction()
+
+# A target that must never link the toolkit's widgets (the command line):
+# dd_check_widget_free_links() refuses the configure when it reaches
+# Qt Widgets, or Qt PrintSupport, which brings the widgets along.
+function(dd_widget_free target)
+    set_property(GLOBAL APPEND PROPERTY DD_WIDGET_FREE_TARGETS ${target})
+endfunction()
+
+# Called once all targets exist, as dd_check_core_links().
+function(dd_check_widget_free_links)
+    get_property(targets GLOBAL PROPERTY DD_WIDGET_FREE_TARGETS)
+    foreach(target IN LISTS targets)
+        _dd_find_link(${target}
+            "(^|[^A-Za-z0-9_])Qt[0-9]*::(Widgets|PrintSupport)|(^|[/ ]|-l|lib)Qt[0-9]+(Widgets|PrintSupport)"
+            path)
+        if(path)
+            message(FATAL_ERROR
+                "Target ${target} links Qt Widgets (${path}). It must run without the "
+                "toolkit's widgets: paint with Qt Gui, and move what it needs out of "
+                "the widget library into one that links no Widgets.")
+        endif()
     endforeach()
 endfunction()
 
-# A target that may use Qt Core and Gui but no widget: dd_check_core_links
-# refuses the configure when it reaches Qt Widgets (or Print Support, which
-# brings them).
-function(dd_mark_no_widgets target)
-    set_property(GLOBAL APPEND PROPERTY DD_NO_WIDGETS_TARGETS ${target})
-endfunction()
-
-# One target's walk, in its own scope so that the paths of one target do not
-# leak into the next one's message: stops at the first link that matches
-# pattern, with message (PATH replaced by the chain of links).
-function(_dd_check_links core pattern message)
-    set(pending ${core})
+# Walks what start links, directly or through other targets, breadth first,
+# and sets out to the chain of links to the first item matching pattern
+# (start -> a -> b), or to nothing when none does.
+function(_dd_find_link start pattern out)
+    set(pending ${start})
     set(seen "")
-    set(via_${core} ${core})
+    string(MAKE_C_IDENTIFIER "${start}" start_key)
+    set(via_${start_key} ${start})
     while(pending)
         list(POP_FRONT pending item)
         string(MAKE_C_IDENTIFIER "${item}" key)
         set(path "${via_${key}}")
         if(item MATCHES "${pattern}")
-            string(REPLACE "PATH" "${path}" text "${message}")
-            message(FATAL_ERROR "${text}")
+            set(${out} "${path}" PARENT_SCOPE)
+            return()
         endif()
         if(NOT TARGET ${item} OR key IN_LIST seen)
             continue()
@@ -97,6 +119,7 @@ function(_dd_check_links core pattern message)
             list(APPEND pending "${link}")
         endforeach()
     endwhile()
+    set(${out} "" PARENT_SCOPE)
 endfunction()
 
 # A desktop library: may use Qt Core, Gui, Widgets and Svg.
@@ -141,7 +164,7 @@ function(dd_add_test)
         dd_mark_core(${T_NAME})
         list(APPEND props LABELS core)
     elseif(T_DOCUMENT)
-        dd_mark_no_widgets(${T_NAME})
+        dd_widget_free(${T_NAME})
         list(APPEND props LABELS document)
     else()
         list(APPEND props LABELS desktop ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

@@ -8,6 +8,7 @@
 // follows its program and its selection. Every change of the program goes
 // through one of its edits, each a command on the undo stack.
 
+#include "document/ChartFileText.h"
 #include "document/FlowchartFile.h"
 #include "program/Program.h"
 #include "xml/SimpleXML.h"
@@ -198,19 +199,3 @@ private:
 // The caption for a document path: the application title alone, or the title,
 // " - " and the file name part of the path.
 QString DocumentCaption(const QString& path);
-
-// The whole content of a chart file, as Open reads it. Throws
-// EUserFileError when the file cannot be read, is no regular file or is far
-// too large for a chart.
-std::string ReadChartFile(const QString& path);
-
-// Parses a chart file's text into doc. A parse error is raised again with a
-// Chinese sentence naming the file before the parser's own text.
-void ParseChartText(TSimpleXML& doc, std::string_view text, const QString& path);
-
-// "流程图文件", the name of a chart file in messages.
-QString ChartFileWhat();
-
-struct TFileDamage;
-// The warning shown after opening a file that was not whole, or empty.
-QString ChartDamageText(const TFileDamage& damage);

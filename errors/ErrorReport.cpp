@@ -28,6 +28,14 @@ QString ExceptionMessageText(const std::exception& error) {
     return ExceptionMessageText(error.what());
 }
 
+QString ErrorMessageText(const QString& message) {
+    // A Chinese sentence already ends in its own full stop.
+    static const QString ownStops = u"。！？"_s;
+    if (!message.isEmpty() && message.back() > u'.' && !ownStops.contains(message.back()))
+        return message + u'.';
+    return message;
+}
+
 void SetErrorReporter(std::function<void(const QString& text)> reporter) {
     Reporter() = std::move(reporter);
 }

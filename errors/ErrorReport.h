@@ -18,6 +18,11 @@
 QString ExceptionMessageText(std::string_view what);
 QString ExceptionMessageText(const std::exception& error);
 
+// The text of the error box: the message with a full stop added when its last
+// character sorts after "." and is not a Chinese full stop, exclamation or
+// question mark.
+QString ErrorMessageText(const QString& message);
+
 // Shows text as the one error display does; without a reporter installed it
 // goes to stderr.
 void ReportErrorText(const QString& text);

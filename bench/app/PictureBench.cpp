@@ -2,8 +2,9 @@
 // to 40,000 blocks written as PDF pages and as SVG (the counter MB is the
 // file's size), and the visible canvas repainted at 400 %.
 
-#include "app/ChartExport.h"
+#include "chart/ChartExport.h"
 #include "blocks/BlockCatalogue.h"
+#include "chart/FlowChart.h"
 
 #include <QApplication>
 #include <QImage>
@@ -45,17 +46,20 @@ void BM_ExportSvg(benchmark::State& state) {
 }
 
 void BM_RepaintAtZoom(benchmark::State& state) {
-    TOffscreenChart picture(Blocks(10000));
-    // The chart pane of the window at its usual size.
-    picture.Chart.resize(400, 500);
-    picture.Chart.show();
-    picture.Chart.SetZoom(int(state.range(0)));
+    // The picture's layout in the chart pane of the window at its usual size.
+    TSimpleXML scratch;
+    TFlowChart chart;
+    TProgramChain chain(&chart, &scratch);
+    LayOutChart(chart, chain, Blocks(10000));
+    chart.resize(400, 500);
+    chart.show();
+    chart.SetZoom(int(state.range(0)));
     QApplication::processEvents();
-    QScrollBar* bar = picture.Chart.verticalScrollBar();
+    QScrollBar* bar = chart.verticalScrollBar();
     bar->setValue(bar->maximum() / 2);
-    QImage image(picture.Chart.viewport()->size(), QImage::Format_RGB32);
+    QImage image(chart.viewport()->size(), QImage::Format_RGB32);
     for (auto _ : state) {
-        picture.Chart.viewport()->render(&image);
+        chart.viewport()->render(&image);
         benchmark::DoNotOptimize(image.constBits());
     }
 }

@@ -9,6 +9,7 @@
 // and its chart text is the chosen entry, so a box that accepted free text
 // could show a phrase the record does not hold.
 
+#include "blocks/PhraseList.h"
 #include "blocks/controls/BlockDialog.h"
 
 #include <memory>
@@ -26,7 +27,7 @@ class TFormVOICEX : public TBlockDialog {
     Q_OBJECT
 
 public:
-    static constexpr int BareNumberCount = 128;
+    static constexpr int BareNumberCount = BarePhraseCount;
 
     explicit TFormVOICEX(QWidget* parent = nullptr);
     ~TFormVOICEX() override;

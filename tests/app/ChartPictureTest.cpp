@@ -1,7 +1,8 @@
 // The chart as a picture (PNG, SVG, PDF pages) and the canvas's zoom.
 
-#include "app/ChartExport.h"
 #include "app/Unit1.h"
+#include "chart/ChartExport.h"
+#include "chart/FlowChart.h"
 #include "blocks/BlockCatalogue.h"
 #include "blocks/dialogs/frmVOICEX.h"
 #include "document/FlowchartFile.h"
@@ -270,7 +271,7 @@ TBlocks MixedChain(int count) {
 
 // The SVG as the toolkit's generator writes the canvas's painting, group for
 // painter state.
-QByteArray GeneratorSvg(TCustomFlowChart& chart) {
+QByteArray GeneratorSvg(TFcCanvas& chart) {
     const TFcRect area = ChartPictureArea(chart);
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -282,7 +283,7 @@ QByteArray GeneratorSvg(TCustomFlowChart& chart) {
     generator.setResolution(96);
     QPainter painter(&generator);
     painter.translate(-area.Left, -area.Top);
-    chart.PaintContent(painter, area, TCustomFlowChart::TPaintFor::Picture);
+    chart.PaintContent(painter, area, TFcCanvas::TPaintFor::Picture);
     painter.end();
     return bytes;
 }
@@ -363,6 +364,22 @@ TEST(ChartPicture, AnSvgOfTooManyItemsIsRefusedAndNothingIsWritten) {
     EXPECT_FALSE(QFileInfo::exists(path));
 }
 
+// The command line paints with a QGuiApplication, the window's process has
+// a QApplication: the picture is the same to the byte.
+TEST(ChartPicture, TheCommandLineWritesThePngOfTheWindowsProcess) {
+    const QString rer = QStringLiteral(DD_SOURCE_DIR "/tests/cli/data/every_kind.rer");
+    TOffscreenChart picture(ChartBlocks(rer), QFileInfo(QStringLiteral(DD_PROGRAM)).absolutePath());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"chart.png"_s);
+    QProcess run;
+    run.start(QStringLiteral(DD_PROGRAM), {u"export-chart"_s, rer, path});
+    ASSERT_TRUE(run.waitForFinished(60000));
+    ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), ChartPng(picture.Chart, 1));
+}
+
 struct TZoomWindow {
     std::unique_ptr<TForm1> Form;
     explicit TZoomWindow(const QTemporaryDir& dir) {
@@ -380,8 +397,12 @@ TEST(ChartZoom, StepsClampAndKeepHitTestsInChartUnits) {
     EXPECT_EQ(TCustomFlowChart::NextZoomStep(50, -1), 50);
     EXPECT_EQ(TCustomFlowChart::NextZoomStep(130, 1), 150);
 
-    TOffscreenChart picture(Chain(40));
-    TFlowChart& chart = picture.Chart;
+    // The picture's layout on a canvas in a window.
+    TSimpleXML scratch;
+    TFlowChart chart;
+    TProgramChain chain(&chart, &scratch);
+    chart.resize(282, 400);
+    LayOutChart(chart, chain, Chain(40));
     chart.SetZoom(1000);
     EXPECT_EQ(chart.Zoom(), 400);
     chart.SetZoom(10);
@@ -392,7 +413,7 @@ TEST(ChartZoom, StepsClampAndKeepHitTestsInChartUnits) {
     // The scroll range is the chart at the zoom.
     EXPECT_NEAR(chart.verticalScrollBar()->maximum() + chart.viewport()->height(), 2 * rangeAt100, 2);
     // A click on a block's screen place selects that block.
-    TFcObject* block = picture.Chain.BlockObjects()[5];
+    TFcObject* block = chain.BlockObjects()[5];
     const TFcRect r = block->BoundsRect();
     chart.ScrollIntoView(block);
     const QPoint at = chart.ToViewport({(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});

@@ -47,7 +47,7 @@ struct THandlerWindow {
         Chain.BuildInitialChain();
     }
     TListingController::TViews Views() {
-        return {&Window, Pane, Note, Problems, Dock};
+        return {&Window, Pane, Note, Problems, Dock, Chart};
     }
     // Appends a block of kind with values, or its default record.
     void Add(TKindId kind, const std::function<void(TRecordValues&)>& values = {}) {

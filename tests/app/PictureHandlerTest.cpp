@@ -28,7 +28,7 @@ struct TPictureWindow : THandlerWindow {
     QSettings Settings{Dir.filePath(u"s.ini"_s), QSettings::IniFormat};
     QString DocumentName;
     QString Chosen;
-    TPictureHandler Pictures{&Window, Chain, Scratch, Settings, [this] { return DocumentName; },
+    TPictureHandler Pictures{&Window, Chart, Chain, Scratch, Settings, [this] { return DocumentName; },
                              [this] { return Chosen; }};
 };
 

@@ -155,8 +155,8 @@ TEST_F(FlowChartTest, SelectionProtocol) {
     TFcObject* b = Chart.AddObject(0, 20, 10, 10, 1);
     int asked = 0;
     TFcObject* refused = nullptr;
-    Chart.OnSelection = [&](TCustomFlowChart* sender, TFcItem* item, bool& allow) {
-        EXPECT_EQ(sender, &Chart);
+    Chart.OnSelection = [&](TFcCanvas* sender, TFcItem* item, bool& allow) {
+        EXPECT_EQ(sender, static_cast<TFcCanvas*>(&Chart));
         EXPECT_TRUE(allow);
         ++asked;
         if (item == refused)

@@ -1,8 +1,7 @@
-#include "app/ChartExport.h"
+#include "chart/ChartExport.h"
 
 #include "blocks/BlockCatalogue.h"
-#include "blocks/dialogs/frmVOICEX.h"
-#include "chart/CustomFlowChart.h"
+#include "blocks/PhraseList.h"
 #include "codegen/CompileProgram.h"
 #include "files/UserFile.h"
 #include "gbk/GbkText.h"
@@ -28,7 +27,7 @@ QString ChartPictureFormatOf(const QString& path) {
     return QString();
 }
 
-void WriteChartPicture(TCustomFlowChart& chart, const QString& path, double scale,
+void WriteChartPicture(TFcCanvas& chart, const QString& path, double scale,
                        const TChartPageOptions& options) {
     const QString format = ChartPictureFormatOf(path);
     QByteArray bytes;
@@ -69,29 +68,33 @@ QPixmap RenderSvgIcon(const QString& path, const QSize& size, double ratio) {
     return pixmap;
 }
 
-void SetChartPictures(TCustomFlowChart& chart) {
+void SetChartPictures(TFcCanvas& chart) {
     const QString head = u":/icons/robot_head.svg"_s;
     chart.SetImages({RenderSvgIcon(head, QSize(32, 31), qGuiApp ? qGuiApp->devicePixelRatio() : 1.0)});
     chart.SetImageDrawings({head});
 }
 
-TOffscreenChart::TOffscreenChart(std::vector<std::pair<int, std::string>> blocks,
-                                 const QString& phraseFolder) {
-    Chart.resize(282, 400);
-    Chart.SetColor(clSkyBlue);
-    SetChartPictures(Chart);
-    Chain.SetCaptionSource([](int kind) {
+void LayOutChart(TFcCanvas& chart, TProgramChain& chain,
+                 std::vector<std::pair<int, std::string>> blocks, const QString& phraseFolder) {
+    chart.SetColor(clSkyBlue);
+    SetChartPictures(chart);
+    chain.SetCaptionSource([](int kind) {
         const TBlockKind* entry = FindBlockKind(kind);
         return entry ? QString::fromUtf8(entry->Caption.data(), qsizetype(entry->Caption.size()))
                      : QString();
     });
     // Speech blocks show their phrase, as in the window; the list is read
     // once.
-    Chain.SetPhraseSource([phrases = TFormVOICEX::ReadPhraseList(
+    chain.SetPhraseSource([phrases = ReadPhraseList(
                                phraseFolder.isEmpty() ? QCoreApplication::applicationDirPath()
                                                       : phraseFolder)] { return phrases; });
-    Chain.BuildInitialChain();
-    Chain.SetExplained(true);
-    Chain.Program().Reset(std::move(blocks));
-    Chart.SetSelection(nullptr);
+    chain.BuildInitialChain();
+    chain.SetExplained(true);
+    chain.Program().Reset(std::move(blocks));
+    chart.SetSelection(nullptr);
+}
+
+TOffscreenChart::TOffscreenChart(std::vector<std::pair<int, std::string>> blocks,
+                                 const QString& phraseFolder) {
+    LayOutChart(Chart, Chain, std::move(blocks), phraseFolder);
 }
