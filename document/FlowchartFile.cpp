@@ -144,22 +144,13 @@ namespace {
 TLoadedBlock BlockOfValues(const TRecordValues& values, int kind) {
     TLoadedBlock block;
     block.Kind = kind;
-    // A subroutine name is shown decoded as well, like a label.
-    const TKindId id = values.Id();
-    if (id == TKindId::SubBegin || id == TKindId::GOSUB)
-        block.ChartValue = DecodeEntities(values.Text("sub"));
-    else
-        block.ChartValue = values.ChartValue();
-    if (id == TKindId::VOICEX)
-        block.PhraseIndex = int32_t(values.Int("index"));
+    TBlockValues shown = BlockValuesOf(values);
+    block.ChartValue = std::move(shown.ChartValue);
+    block.PhraseIndex = shown.PhraseIndex;
     return block;
 }
 
 } // namespace
-
-TLoadedBlock ReadBlockValues(const TSimpleXMLElemClassic& record, int kind) {
-    return BlockOfValues(ReadRecordValues(record, kind), kind);
-}
 
 TFileDamage FileDamageOf(const TSimpleXML& fileDoc, int skippedRecords) {
     TFileDamage damage;

@@ -25,10 +25,8 @@ inline constexpr const char* FlowchartRecordName = "record";
 struct TLoadedBlock {
     int Kind = 0;           // 1 to 6 or 9 to 26
     std::string RecordText; // the record re-printed in the program's own form
-    // Kinds 11, 12, 13, 20, 23, 25: the decoded value shown after the chart
-    // prefix (GBK bytes); empty when the block keeps its palette caption.
+    // What the block shows on the chart, as TBlockValues (blocks/) has it.
     std::string ChartValue;
-    // Kind 26: the stored phrase index (-1 when missing or not a number).
     int32_t PhraseIndex = -1;
 };
 
@@ -86,10 +84,6 @@ std::vector<TLoadedBlock> ReadFileTree(const TSimpleXML& fileDoc, TSimpleXML& sc
 std::vector<std::pair<int, std::string>> ProgramOfFileTree(const TSimpleXML& fileDoc,
                                                            TSimpleXML& scratch,
                                                            int* skippedRecords = nullptr);
-
-// The values a block of kind shows, read from its record element (the record
-// text is left empty).
-TLoadedBlock ReadBlockValues(const TSimpleXMLElemClassic& record, int kind);
 
 // Signs that a file opened as far as it could be read is not whole. The
 // reader keeps loading such files as it always did (stored files may rely
