@@ -202,11 +202,16 @@ std::vector<TLoadedBlock> ReadFileTree(const TSimpleXML& fileDoc, TSimpleXML& sc
     return blocks;
 }
 
-std::vector<std::pair<int, std::string>> ProgramOfFileTree(const TSimpleXML& fileDoc,
-                                                           TSimpleXML& scratch,
-                                                           int* skippedRecords) {
-    std::vector<std::pair<int, std::string>> program;
-    for (TLoadedBlock& block : ReadFileTree(fileDoc, scratch, skippedRecords))
-        program.emplace_back(block.Kind, std::move(block.RecordText));
-    return program;
+TLoadedChart LoadChartText(std::string_view text, TSimpleXML& fileDoc, TSimpleXML& scratch,
+                           const TChartParser& parse) {
+    if (parse)
+        parse(fileDoc, text);
+    else
+        fileDoc.ReadText(text);
+    int skipped = 0;
+    TLoadedChart chart;
+    for (TLoadedBlock& block : ReadFileTree(fileDoc, scratch, &skipped))
+        chart.Program.emplace_back(block.Kind, std::move(block.RecordText));
+    chart.Damage = FileDamageOf(fileDoc, skipped);
+    return chart;
 }

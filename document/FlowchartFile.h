@@ -12,11 +12,11 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 class TSimpleXML;
-class TSimpleXMLElemClassic;
 
 inline constexpr const char* FlowchartRootName = "VAZIREZA";
 inline constexpr const char* FlowchartRecordName = "record";
@@ -79,12 +79,6 @@ std::size_t FileFrameSize(TSimpleXML& doc);
 std::vector<TLoadedBlock> ReadFileTree(const TSimpleXML& fileDoc, TSimpleXML& scratch,
                                        int* skippedRecords = nullptr);
 
-// The kinds and record texts of the blocks ReadFileTree reads, as a program
-// model is reset with them.
-std::vector<std::pair<int, std::string>> ProgramOfFileTree(const TSimpleXML& fileDoc,
-                                                           TSimpleXML& scratch,
-                                                           int* skippedRecords = nullptr);
-
 // Signs that a file opened as far as it could be read is not whole. The
 // reader keeps loading such files as it always did (stored files may rely
 // on it); the user is told.
@@ -95,3 +89,25 @@ struct TFileDamage {
     bool Any() const { return EndedInsideElement || NoElement || SkippedRecords > 0; }
 };
 TFileDamage FileDamageOf(const TSimpleXML& fileDoc, int skippedRecords);
+
+// A chart's text read into the program's blocks.
+struct TLoadedChart {
+    // The kinds and record texts, as a program model is reset with them.
+    std::vector<std::pair<int, std::string>> Program;
+    TFileDamage Damage;
+};
+
+// Reads text into fileDoc, by default with TSimpleXML::ReadText.
+using TChartParser = std::function<void(TSimpleXML& fileDoc, std::string_view text)>;
+
+// The one way a chart's text (its bytes, as stored) becomes blocks: Open,
+// the command line and paste all read through it. The text is parsed into
+// fileDoc by parse (the window and the command line pass one that names
+// the file in a parse error) and its blocks are read out with scratch as
+// ReadFileTree reads them; fileDoc holds the parsed file afterwards, whose
+// prolog a later save keeps. Text that does not parse throws what parse
+// throws (the parser's ESimpleXMLError by default) and leaves fileDoc as the
+// parser left it; a text that parses is read as far as it goes, and what
+// was not whole about it is in Damage.
+TLoadedChart LoadChartText(std::string_view text, TSimpleXML& fileDoc, TSimpleXML& scratch,
+                           const TChartParser& parse = {});
