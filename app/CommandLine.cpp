@@ -161,13 +161,14 @@ QString ReadListing(const QString& path, bool allowEmpty) {
 // that was not whole is read as far as it goes, with a warning on stderr.
 std::vector<std::pair<int, std::string>> ReadChartRecords(const QString& path, TSimpleXML& scratch) {
     TSimpleXML fileDoc;
-    ParseChartText(fileDoc, ReadChartFile(path), path);
-    int skipped = 0;
-    std::vector<std::pair<int, std::string>> records = ProgramOfFileTree(fileDoc, scratch, &skipped);
-    const QString damage = ChartDamageText(FileDamageOf(fileDoc, skipped));
+    const TChartParser parse = [&path](TSimpleXML& doc, std::string_view text) {
+        ParseChartText(doc, text, path);
+    };
+    TLoadedChart chart = LoadChartText(ReadChartFile(path), fileDoc, scratch, parse);
+    const QString damage = ChartDamageText(chart.Damage);
     if (!damage.isEmpty())
         WriteText(stderr, u"警告：%1：%2\n"_s.arg(QDir::toNativeSeparators(path), damage));
-    return records;
+    return std::move(chart.Program);
 }
 
 // The chart compiled as the window compiles it.

@@ -228,6 +228,23 @@ TRecordValues ReadRecord(TSimpleXML& scratch, const std::string& recordText, int
     return ReadRecordValues(*scratch.RootElem(), kind);
 }
 
+TBlockValues BlockValuesOf(const TRecordValues& values) {
+    TBlockValues shown;
+    // A subroutine name is shown decoded as well, like a label.
+    const TKindId id = values.Id();
+    if (id == TKindId::SubBegin || id == TKindId::GOSUB)
+        shown.ChartValue = DecodeEntities(values.Text("sub"));
+    else
+        shown.ChartValue = values.ChartValue();
+    if (id == TKindId::VOICEX)
+        shown.PhraseIndex = int32_t(values.Int("index"));
+    return shown;
+}
+
+TBlockValues ReadBlockValues(const TSimpleXMLElemClassic& record, int kind) {
+    return BlockValuesOf(ReadRecordValues(record, kind));
+}
+
 std::string BuildRecord(TSimpleXML& scratch, int kind, const TRecordValues& values) {
     const TBlockKind& info = RecordKind(kind);
     if (values.Kind() != kind)

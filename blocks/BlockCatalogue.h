@@ -183,6 +183,18 @@ inline TRecordValues ReadRecordValues(const TSimpleXMLElemClassic& record, TKind
     return ReadRecordValues(record, KindNumber(kind));
 }
 
+// What a block shows on the chart beside its caption, from its record.
+struct TBlockValues {
+    // Kinds 11, 12, 13, 20, 23, 25: the decoded value shown after the chart
+    // prefix (GBK bytes); empty when the block keeps its palette caption.
+    std::string ChartValue;
+    // Kind 26: the stored phrase index (-1 when missing or not a number).
+    int32_t PhraseIndex = -1;
+};
+TBlockValues BlockValuesOf(const TRecordValues& values);
+// The same, read from a record element of kind as ReadRecordValues reads it.
+TBlockValues ReadBlockValues(const TSimpleXMLElemClassic& record, int kind);
+
 // Parses recordText into scratch and reads it as ReadRecordValues does.
 // Parse errors propagate as ESimpleXMLError.
 TRecordValues ReadRecord(TSimpleXML& scratch, const std::string& recordText, int kind);

@@ -9,7 +9,6 @@
 #include "chart/NormalSpot.h"
 #include "chart/SeqPanel.h"
 #include "chart/StartPanel.h"
-#include "document/FlowchartFile.h"
 #include "gbk/GbkText.h"
 #include "xml/SimpleXML.h"
 
@@ -290,7 +289,7 @@ TProgramChain::TShownValues TProgramChain::ReadShown(const TProgramBlock& block,
     }
     if (kind->ChartPrefix.empty())
         return shown;
-    const TLoadedBlock values = ReadBlockValues(root, block.Kind);
+    const TBlockValues values = ReadBlockValues(root, block.Kind);
     if (block.Kind != KindNumber(TKindId::VOICEX)) {
         shown.Value = GbkDecode(values.ChartValue);
     } else if (values.PhraseIndex >= 0) {

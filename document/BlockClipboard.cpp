@@ -45,20 +45,24 @@ std::vector<TProgramBlock> BlocksFromMimeData(const QMimeData* data) {
     };
     TSimpleXML doc;
     TSimpleXML scratch;
-    int skipped = 0;
+    TLoadedChart chart;
     try {
-        doc.ReadText(std::string_view(bytes.constData(), size_t(bytes.size())));
         // Read as a file is read: records of unknown kinds do not come along.
-        for (TLoadedBlock& block : ReadFileTree(doc, scratch, &skipped))
-            blocks.push_back({0, block.Kind, std::move(block.RecordText)});
+        chart =
+            LoadChartText(std::string_view(bytes.constData(), size_t(bytes.size())), doc, scratch);
     } catch (const ESimpleXMLError& e) {
         // Another program's bytes under our type.
         throw unreadable(QString(), MessageTextOf(e.what()));
     }
     // A copy cut short would paste only part of what was copied.
-    if (doc.InputEndedInside() || !doc.HadRootElement())
+    if (chart.Damage.EndedInsideElement || chart.Damage.NoElement)
         throw unreadable(u"（数据不完整）"_s);
-    if (blocks.empty())
-        throw unreadable(skipped > 0 ? u"（%1 个模块的种类未知）"_s.arg(skipped) : QString());
+    if (chart.Program.empty())
+        throw unreadable(chart.Damage.SkippedRecords > 0
+                             ? u"（%1 个模块的种类未知）"_s.arg(chart.Damage.SkippedRecords)
+                             : QString());
+    blocks.reserve(chart.Program.size());
+    for (auto& [kind, record] : chart.Program)
+        blocks.push_back({0, kind, std::move(record)});
     return blocks;
 }

@@ -144,22 +144,13 @@ namespace {
 TLoadedBlock BlockOfValues(const TRecordValues& values, int kind) {
     TLoadedBlock block;
     block.Kind = kind;
-    // A subroutine name is shown decoded as well, like a label.
-    const TKindId id = values.Id();
-    if (id == TKindId::SubBegin || id == TKindId::GOSUB)
-        block.ChartValue = DecodeEntities(values.Text("sub"));
-    else
-        block.ChartValue = values.ChartValue();
-    if (id == TKindId::VOICEX)
-        block.PhraseIndex = int32_t(values.Int("index"));
+    TBlockValues shown = BlockValuesOf(values);
+    block.ChartValue = std::move(shown.ChartValue);
+    block.PhraseIndex = shown.PhraseIndex;
     return block;
 }
 
 } // namespace
-
-TLoadedBlock ReadBlockValues(const TSimpleXMLElemClassic& record, int kind) {
-    return BlockOfValues(ReadRecordValues(record, kind), kind);
-}
 
 TFileDamage FileDamageOf(const TSimpleXML& fileDoc, int skippedRecords) {
     TFileDamage damage;
@@ -211,11 +202,16 @@ std::vector<TLoadedBlock> ReadFileTree(const TSimpleXML& fileDoc, TSimpleXML& sc
     return blocks;
 }
 
-std::vector<std::pair<int, std::string>> ProgramOfFileTree(const TSimpleXML& fileDoc,
-                                                           TSimpleXML& scratch,
-                                                           int* skippedRecords) {
-    std::vector<std::pair<int, std::string>> program;
-    for (TLoadedBlock& block : ReadFileTree(fileDoc, scratch, skippedRecords))
-        program.emplace_back(block.Kind, std::move(block.RecordText));
-    return program;
+TLoadedChart LoadChartText(std::string_view text, TSimpleXML& fileDoc, TSimpleXML& scratch,
+                           const TChartParser& parse) {
+    if (parse)
+        parse(fileDoc, text);
+    else
+        fileDoc.ReadText(text);
+    int skipped = 0;
+    TLoadedChart chart;
+    for (TLoadedBlock& block : ReadFileTree(fileDoc, scratch, &skipped))
+        chart.Program.emplace_back(block.Kind, std::move(block.RecordText));
+    chart.Damage = FileDamageOf(fileDoc, skipped);
+    return chart;
 }

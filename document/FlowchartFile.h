@@ -12,11 +12,11 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 class TSimpleXML;
-class TSimpleXMLElemClassic;
 
 inline constexpr const char* FlowchartRootName = "VAZIREZA";
 inline constexpr const char* FlowchartRecordName = "record";
@@ -25,10 +25,8 @@ inline constexpr const char* FlowchartRecordName = "record";
 struct TLoadedBlock {
     int Kind = 0;           // 1 to 6 or 9 to 26
     std::string RecordText; // the record re-printed in the program's own form
-    // Kinds 11, 12, 13, 20, 23, 25: the decoded value shown after the chart
-    // prefix (GBK bytes); empty when the block keeps its palette caption.
+    // What the block shows on the chart, as TBlockValues (blocks/) has it.
     std::string ChartValue;
-    // Kind 26: the stored phrase index (-1 when missing or not a number).
     int32_t PhraseIndex = -1;
 };
 
@@ -81,16 +79,6 @@ std::size_t FileFrameSize(TSimpleXML& doc);
 std::vector<TLoadedBlock> ReadFileTree(const TSimpleXML& fileDoc, TSimpleXML& scratch,
                                        int* skippedRecords = nullptr);
 
-// The kinds and record texts of the blocks ReadFileTree reads, as a program
-// model is reset with them.
-std::vector<std::pair<int, std::string>> ProgramOfFileTree(const TSimpleXML& fileDoc,
-                                                           TSimpleXML& scratch,
-                                                           int* skippedRecords = nullptr);
-
-// The values a block of kind shows, read from its record element (the record
-// text is left empty).
-TLoadedBlock ReadBlockValues(const TSimpleXMLElemClassic& record, int kind);
-
 // Signs that a file opened as far as it could be read is not whole. The
 // reader keeps loading such files as it always did (stored files may rely
 // on it); the user is told.
@@ -101,3 +89,25 @@ struct TFileDamage {
     bool Any() const { return EndedInsideElement || NoElement || SkippedRecords > 0; }
 };
 TFileDamage FileDamageOf(const TSimpleXML& fileDoc, int skippedRecords);
+
+// A chart's text read into the program's blocks.
+struct TLoadedChart {
+    // The kinds and record texts, as a program model is reset with them.
+    std::vector<std::pair<int, std::string>> Program;
+    TFileDamage Damage;
+};
+
+// Reads text into fileDoc, by default with TSimpleXML::ReadText.
+using TChartParser = std::function<void(TSimpleXML& fileDoc, std::string_view text)>;
+
+// The one way a chart's text (its bytes, as stored) becomes blocks: Open,
+// the command line and paste all read through it. The text is parsed into
+// fileDoc by parse (the window and the command line pass one that names
+// the file in a parse error) and its blocks are read out with scratch as
+// ReadFileTree reads them; fileDoc holds the parsed file afterwards, whose
+// prolog a later save keeps. Text that does not parse throws what parse
+// throws (the parser's ESimpleXMLError by default) and leaves fileDoc as the
+// parser left it; a text that parses is read as far as it goes, and what
+// was not whole about it is in Damage.
+TLoadedChart LoadChartText(std::string_view text, TSimpleXML& fileDoc, TSimpleXML& scratch,
+                           const TChartParser& parse = {});

@@ -354,19 +354,17 @@ QString TDocument::LoadDocument(const QString& path) {
     // The file document keeps the prolog of the file it read for later saves;
     // a file that does not parse must not leave its half-read prolog there.
     const std::string previous = SimpleXML2.WriteText();
-    try {
-        ParseChartText(SimpleXML2, text, path);
-    } catch (...) {
-        SimpleXML2.ReadText(previous);
-        throw;
-    }
-    int skipped = 0;
     std::vector<std::pair<int, std::string>> loaded;
     QString damage;
     std::vector<std::size_t> sizes;
     try {
-        loaded = ProgramOfFileTree(SimpleXML2, SimpleXML1, &skipped);
-        damage = ChartDamageText(FileDamageOf(SimpleXML2, skipped));
+        // A parse error names the file.
+        const TChartParser parse = [&path](TSimpleXML& doc, std::string_view chartText) {
+            ParseChartText(doc, chartText, path);
+        };
+        TLoadedChart chart = LoadChartText(text, SimpleXML2, SimpleXML1, parse);
+        loaded = std::move(chart.Program);
+        damage = ChartDamageText(chart.Damage);
         // The program prints its files in its own form, which may take more
         // room than the file did: a chart that could not be saved so that it
         // opens again is not opened. Counting the frame also lets go of the

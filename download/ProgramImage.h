@@ -4,19 +4,20 @@
 // gets, and the compact byte form it loads them from. Text is GBK bytes; every
 // length here is a byte count.
 
+#include "errors/Error.h"
+
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 // Why an image cannot be built or written. The desktop layer turns these into
 // the user's message; nothing is ever shortened to make an image fit.
-class EImageError : public std::runtime_error {
+class EImageError : public EDedevavError {
 public:
     enum class TKind { StatementTooLong, ImageTooLong, WriteFailed, LineNumberOutOfRange };
     EImageError(TKind kind, std::int32_t lineNumber, std::size_t size, const std::string& what)
-        : std::runtime_error(what), Kind(kind), LineNumber(lineNumber), Size(size) {}
+        : EDedevavError(what), Kind(kind), LineNumber(lineNumber), Size(size) {}
     TKind Kind;
     std::int32_t LineNumber; // the listing's number of the offending line
     std::size_t Size;        // the offending byte count

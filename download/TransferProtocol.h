@@ -7,6 +7,7 @@
 #include "download/ReceiveQueue.h"
 #include "download/TransferPort.h"
 #include "download/TransferResult.h"
+#include "errors/Error.h"
 
 #include <atomic>
 #include <chrono>
@@ -14,7 +15,6 @@
 #include <functional>
 #include <optional>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -53,10 +53,10 @@ inline const std::vector<std::uint8_t> OpeningPacket = {0x00, 0x54, 0x43, 0xE8, 
 
 // Ends a download: a time-out, a stop request, or a port that stopped
 // sending. Errors the port itself throws end it as well.
-class ETransferError : public std::runtime_error {
+class ETransferError : public EDedevavError {
 public:
     ETransferError(TTransferReason reason, const std::string& what)
-        : std::runtime_error(what), Reason(reason) {}
+        : EDedevavError(what), Reason(reason) {}
     TTransferReason Reason;
 };
 

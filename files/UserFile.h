@@ -9,7 +9,7 @@
 // left behind. Devices, pipes and folders are never replaced, and neither
 // are the program and its phrase file.
 
-#include "xml/SimpleXML.h"
+#include "errors/Error.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -39,14 +39,15 @@ struct TPasted {
 std::optional<std::vector<TPasted>> Paste(std::string_view bytes) {
     TSimpleXML doc;
     TSimpleXML scratch;
+    TLoadedChart chart;
     try {
-        doc.ReadText(bytes);
+        chart = LoadChartText(bytes, doc, scratch);
     } catch (const ESimpleXMLError&) {
         return std::nullopt;
     }
     std::vector<TPasted> blocks;
-    for (TLoadedBlock& block : ReadFileTree(doc, scratch))
-        blocks.push_back({block.Kind, std::move(block.RecordText)});
+    for (auto& [kind, record] : chart.Program)
+        blocks.push_back({kind, std::move(record)});
     return blocks;
 }
 

@@ -1,8 +1,8 @@
 // A chart file's bytes through everything the command line's compile, check
-// and simulate do, from the core functions they call: the file tree read
-// into blocks as Open reads it, the program model, the block summaries of
-// the explained look, the compile, the check, and a run of the listing with
-// a statement budget.
+// and simulate do, from the core functions they call: the text read into
+// blocks by LoadChartText, as Open reads it, the program model, the block
+// summaries of the explained look, the compile, the check, and a run of the
+// listing with a statement budget.
 //
 // Properties:
 //   - bytes that do not parse are refused with the parser's error, and
@@ -106,19 +106,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > MaxInput)
         return 0;
     TSimpleXML fileDoc;
+    TSimpleXML scratch;
+    TLoadedChart chart;
     try {
-        fileDoc.ReadText(std::string_view(reinterpret_cast<const char*>(data), size));
+        chart = LoadChartText(std::string_view(reinterpret_cast<const char*>(data), size), fileDoc,
+                              scratch);
     } catch (const ESimpleXMLError&) {
         return 0;
     }
-    TSimpleXML scratch;
-    int skipped = -1;
-    TProgram program;
-    program.Reset(ProgramOfFileTree(fileDoc, scratch, &skipped));
-    FuzzExpect(skipped >= 0, "skipped records not counted");
-    const TFileDamage damage = FileDamageOf(fileDoc, skipped);
-    FuzzExpect(damage.Any() == (skipped > 0 || damage.EndedInsideElement || damage.NoElement),
+    const TFileDamage& damage = chart.Damage;
+    FuzzExpect(damage.SkippedRecords >= 0, "skipped records not counted");
+    FuzzExpect(damage.Any() ==
+                   (damage.SkippedRecords > 0 || damage.EndedInsideElement || damage.NoElement),
                "the damage report");
+    FuzzExpect(damage.EndedInsideElement == fileDoc.InputEndedInside() &&
+                   damage.NoElement == !fileDoc.HadRootElement(),
+               "the damage report is not the parser's");
+    TProgram program;
+    program.Reset(chart.Program);
 
     std::vector<TListingBlock> blocks = ListingBlocksOf(program);
     FuzzExpect(blocks.size() == program.Count(), "a block left out of the compile");

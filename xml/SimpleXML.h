@@ -5,10 +5,11 @@
 // Chinese); nothing is converted or escaped on reading or writing. Callers
 // escape free text themselves with EncodeEntities / DecodeEntities.
 
+#include "errors/Error.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -20,16 +21,13 @@ class TSimpleXMLElemClassic;
 class TSimpleXMLReader;
 
 // Raised by the parser; the message is one of the fixed parser texts.
-class ESimpleXMLError : public std::runtime_error {
+class ESimpleXMLError : public EDedevavError {
 public:
-    using std::runtime_error::runtime_error;
+    using EDedevavError::EDedevavError;
 };
 
-// Raised by ReadFile / WriteFile when a file cannot be opened or created.
-class EFileError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+// ReadFile / WriteFile raise EFileError (errors/Error.h) when a file cannot
+// be opened or created.
 
 // Value readers shared by the child and attribute lists.
 // Integer: leading blanks, optional sign, decimal digits or hex after $, x, X,

@@ -37,8 +37,7 @@ using TBlocks = std::vector<std::pair<int, std::string>>;
 
 TBlocks ChartBlocks(const QString& path) {
     TSimpleXML fileDoc, scratch;
-    ParseChartText(fileDoc, ReadChartFile(path), path);
-    return ProgramOfFileTree(fileDoc, scratch, nullptr);
+    return LoadChartText(ReadChartFile(path), fileDoc, scratch).Program;
 }
 
 TBlocks Chain(int count) {

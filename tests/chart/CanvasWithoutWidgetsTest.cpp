@@ -22,8 +22,9 @@ namespace {
 
 std::vector<std::pair<int, std::string>> ChartBlocks(const QString& path) {
     TSimpleXML fileDoc, scratch;
-    ParseChartText(fileDoc, ReadChartFile(path), path);
-    return ProgramOfFileTree(fileDoc, scratch, nullptr);
+    return LoadChartText(ReadChartFile(path), fileDoc, scratch,
+                         [&path](TSimpleXML& doc, std::string_view text) { ParseChartText(doc, text, path); })
+        .Program;
 }
 
 QByteArray ExportedByTheProgram(const QString& chart, const QString& out, const QStringList& extra) {

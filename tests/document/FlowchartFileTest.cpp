@@ -179,4 +179,62 @@ TEST(FlowchartFile, RecordsThatDoNotPrintBackAreSkipped) {
     }
 }
 
+// The one load path of Open, the command line and paste: a chart's text read
+// as far as it goes, with what was not whole about it.
+TEST(FlowchartFile, LoadChartTextReadsAsFarAsItGoesAndSaysWhatWasMissing) {
+    TSimpleXML scratch, built;
+    const std::vector<std::string> records = {
+        Record(scratch, 11, {{"label", EncodeEntities("\xB1\xEA")}}), // 标
+        Record(scratch, 5, {{"wait", "100"}})};
+    BuildFileTree(built, scratch, records);
+    const std::string whole = built.WriteText();
+    const struct {
+        const char* Name;
+        std::string Text;
+        std::vector<int> Kinds;
+        bool EndedInside;
+        bool NoElement;
+        int Skipped;
+    } cases[] = {
+        {"whole", whole, {11, 5}, false, false, 0},
+        {"an empty chart", "<VAZIREZA/>", {}, false, false, 0},
+        {"cut before the second record", whole.substr(0, whole.rfind("<record>")), {11}, true,
+         false, 0},
+        {"empty text", "", {}, false, true, 0},
+        {"prolog only", "<?xml version=\"1.0\"?>\r\n", {}, false, true, 0},
+        {"records that make no block",
+         "<VAZIREZA><record><CtrlNode type=\"99\"/></record><record/>"
+         "<record><CtrlNode type=\"5\"><wait>7</wait></CtrlNode></record>"
+         "<record><CtrlNode type=\"7\"/></record></VAZIREZA>",
+         {5}, false, false, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSimpleXML doc;
+        const TLoadedChart chart = LoadChartText(c.Text, doc, scratch);
+        std::vector<int> kinds;
+        for (const auto& [kind, record] : chart.Program)
+            kinds.push_back(kind);
+        EXPECT_EQ(kinds, c.Kinds);
+        EXPECT_EQ(chart.Damage.EndedInsideElement, c.EndedInside);
+        EXPECT_EQ(chart.Damage.NoElement, c.NoElement);
+        EXPECT_EQ(chart.Damage.SkippedRecords, c.Skipped);
+    }
+
+    // A whole file gives its records back, and its file document saves them
+    // as the same bytes.
+    TSimpleXML doc;
+    const TLoadedChart chart = LoadChartText(whole, doc, scratch);
+    ASSERT_EQ(chart.Program.size(), records.size());
+    EXPECT_EQ(chart.Program[0].second, records[0]);
+    EXPECT_EQ(chart.Program[1].second, records[1]);
+    EXPECT_EQ(FileTextOf(doc, scratch, records.size(),
+                         [&](std::size_t i) -> const std::string& { return records[i]; }),
+              whole);
+
+    EXPECT_THROW(
+        LoadChartText("<VAZIREZA><record><CtrlNode type=1/></record></VAZIREZA>", doc, scratch),
+        ESimpleXMLError);
+}
+
 } // namespace
