@@ -8,39 +8,28 @@
 #include "app/ListingLink.h"
 #include "app/PictureHandler.h"
 #include "app/ProblemsPanel.h"
-#include "app/RecentFiles.h"
 #include "app/SimulationHandler.h"
 #include "app/WindowPlacement.h"
 
 #include "app/Application.h"
 #include "app/frmAbout.h"
-#include "blocks/BlockCatalogue.h"
 #include "blocks/dialogs/frmVOICEX.h"
 #include "app/ChartActions.h"
 #include "app/ChartBinding.h"
 #include "blocks/editing/BlockEditor.h"
 #include "document/Autosave.h"
-#include "document/BlockClipboard.h"
-#include "document/ListingFile.h"
 #include "document/TDocument.h"
 #include "files/ProgramSettings.h"
 
 #include <QAction>
-#include <QClipboard>
-#include <QDrag>
-#include <QMimeData>
-#include <QGuiApplication>
 #include <QDockWidget>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
-#include <QLocale>
 #include <QMenuBar>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -49,11 +38,8 @@
 #include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QStandardPaths>
-#include <QSvgRenderer>
 #include <QTimer>
 #include <QToolButton>
-#include <QUndoStack>
 #include <QVBoxLayout>
 
 #include <algorithm>
