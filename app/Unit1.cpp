@@ -4,6 +4,7 @@
 #include "app/DownloadHandler.h"
 #include "chart/ChartExport.h"
 #include "app/EndRequest.h"
+#include "app/HelpHandler.h"
 #include "app/ListingController.h"
 #include "app/ListingLink.h"
 #include "app/PictureHandler.h"
@@ -307,6 +308,7 @@ void TForm1::FormDestroy() {
         AutosaveOps->Discard();
     DocumentFiles.reset();
     AutosaveOps.reset();
+    HelpOps.reset();
     SimulationOps.reset();
     DownloadOps.reset();
     PictureOps.reset();
@@ -349,10 +351,23 @@ void TForm1::CreateHandlers() {
     ZoomResetAction = PictureOps->ZoomResetAction;
     ZoomShownAction = PictureOps->ZoomShownAction;
     SimulateAction = SimulationOps->SimulateAction;
+    THelpHandler::TAsk help;
+    help.AskToSave = [this] { return AskToSave(); };
+    help.ShowChartTop = [this] {
+        FlowChart1->verticalScrollBar()->setValue(0);
+        FlowChart1->horizontalScrollBar()->setValue(0);
+        FlowChart1->setFocus(Qt::OtherFocusReason);
+    };
+    help.ShowWarning = [this](const QString& text) {
+        if (ShowWarning)
+            ShowWarning(text);
+    };
+    HelpOps = std::make_unique<THelpHandler>(this, *DocumentOps, std::move(help));
     // Their keys work anywhere in the window.
     addActions({ListingOps->CompileAction, ListingOps->ImportAction, ListingOps->ExportAction,
                 ExportPictureAction, PrintPreviewAction, PrintAction, ZoomInAction, ZoomOutAction,
-                ZoomResetAction, DownloadOps->DownloadAction, SimulateAction});
+                ZoomResetAction, DownloadOps->DownloadAction, SimulateAction,
+                HelpOps->GuideAction});
 }
 
 TListingLink* TForm1::Listing() const {
@@ -474,6 +489,9 @@ void TForm1::CreateMenus() {
     });
     SetUpSimulation(program);
     QMenu* help = menuBar()->addMenu(u"帮助(&H)"_s);
+    help->addAction(HelpOps->GuideAction);
+    help->addMenu(HelpOps->ExamplesMenu);
+    help->addSeparator();
     help->addAction(NewAction(u"关于…"_s, {}, &TForm1::SpeedButton8Click, window));
 }
 

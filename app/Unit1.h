@@ -49,6 +49,7 @@ class TListingController;
 class TPictureHandler;
 class TDownloadHandler;
 class TSimulationHandler;
+class THelpHandler;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -277,6 +278,7 @@ private:
     std::unique_ptr<TPictureHandler> PictureOps;
     std::unique_ptr<TDownloadHandler> DownloadOps;
     std::unique_ptr<TSimulationHandler> SimulationOps;
+    std::unique_ptr<THelpHandler> HelpOps;
     std::unique_ptr<TAutosave> AutosaveOps;
     TBlockDialogs Dialogs;
     // What the listing pane is given when the window grows; the user's own

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -260,11 +261,14 @@ void TDocument::MoveBlocks(std::size_t first, std::size_t count, std::size_t to)
 
 void TDocument::SetDocumentName(const QString& path) {
     Name = path;
+    Copy.clear();
     emit CaptionChanged(Caption());
 }
 
 QString TDocument::Caption() const {
     // The toolkit shows the unsaved mark where the placeholder stands.
+    if (!Copy.isEmpty())
+        return u"%1 - %2（示例，未保存）[*]"_s.arg(QCoreApplication::applicationName(), Copy);
     return DocumentCaption(Name) + u"[*]"_s;
 }
 
@@ -326,6 +330,10 @@ void TDocument::RestoreRecovered(const QString& recoveryPath, const QString& ori
 }
 
 QString TDocument::SuggestedFileName() const {
+    // An example is offered under its title, in whatever folder the user's
+    // save dialog starts in: never beside the program.
+    if (!Copy.isEmpty())
+        return Copy + u".rer"_s;
     if (Name.isEmpty())
         return QString();
     const QFileInfo name(Name);
@@ -350,7 +358,34 @@ void TDocument::SaveDocument(const QString& path) {
 QString TDocument::LoadDocument(const QString& path) {
     // Read and parse before anything changes: a file that fails leaves the open
     // chart, its name and its snapshot as they were.
-    const std::string text = ReadChartFile(path);
+    const QString damage = ReplaceWithChart(ReadChartFile(path), path);
+    SetDocumentName(path);
+    TakeSnapshot();
+    return damage;
+}
+
+QString TDocument::OpenCopy(const QString& path, const QString& title) {
+    std::string text;
+    if (path.startsWith(u":/"_s)) {
+        // Shipped with the program, in its resources: no user's file.
+        QFile resource(path);
+        if (!resource.open(QIODevice::ReadOnly))
+            throw EFileError(u"找不到示例“%1”（%2）。"_s.arg(title, path).toStdString());
+        const QByteArray bytes = resource.readAll();
+        text.assign(bytes.constData(), std::size_t(bytes.size()));
+    } else {
+        text = ReadChartFile(path);
+    }
+    const QString damage = ReplaceWithChart(text, path);
+    Name.clear();
+    Copy = title;
+    emit CaptionChanged(Caption());
+    // The copy as it came is what the save question compares with.
+    TakeSnapshot();
+    return damage;
+}
+
+QString TDocument::ReplaceWithChart(const std::string& text, const QString& path) {
     // The file document keeps the prolog of the file it read for later saves;
     // a file that does not parse must not leave its half-read prolog there.
     const std::string previous = SimpleXML2.WriteText();
@@ -399,8 +434,6 @@ QString TDocument::LoadDocument(const QString& path) {
     Stack.clear();
     SelectSpotBefore(0, true);
     emit Replaced();
-    SetDocumentName(path);
-    TakeSnapshot();
     return damage;
 }
 
@@ -417,6 +450,10 @@ std::optional<QString> TDocument::SaveQuestion() {
     const bool modified = IsModified();
     if (Model.Empty())
         return std::nullopt;
+    // An example the pupil only looked at is closed without asking.
+    if (!Copy.isEmpty())
+        return modified ? std::optional(u"示例“%1”已经被更改,\r\n是否保存更改?"_s.arg(Copy))
+                        : std::nullopt;
     if (Name.isEmpty())
         return u"流程图文件的内容已经被更改,\r\n是否保存更改?"_s;
     if (modified)

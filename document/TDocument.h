@@ -118,6 +118,18 @@ public:
     // Answers the warning for a file that was not whole (ChartDamageText),
     // empty when it was.
     QString LoadDocument(const QString& path);
+    // Opens the chart in path as a copy without a file name: an example
+    // shipped with the program (a Qt resource, ":/examples/…") or any chart
+    // file. The caption calls it the example `title`; a save asks where to
+    // write (NeedsSaveLocation, offering title.rer), so nothing is ever
+    // written over path. Untouched it is not modified, so New, Open and
+    // closing go on without the save question; once edited it is modified
+    // like any chart. Throws as LoadDocument does, leaving the open chart as
+    // it was; answers the same warning.
+    QString OpenCopy(const QString& path, const QString& title);
+    // The title of an example opened by OpenCopy and not saved since; empty
+    // otherwise.
+    const QString& CopyTitle() const { return Copy; }
     void NewDocument();
     // The bytes a save would write now.
     std::string FileText();
@@ -155,6 +167,11 @@ signals:
 
 private:
     void Push(std::unique_ptr<TProgramCommand> command);
+    // Puts the chart of a file's text in the document's place (path names it
+    // in errors), with an empty undo stack and the first spot selected, and
+    // tells Replaced; the name and the snapshot are the caller's. Throws
+    // before anything changes. Answers the damage warning.
+    QString ReplaceWithChart(const std::string& text, const QString& path);
     // Runs an edit; when it throws, the selection is put back before the
     // error goes on (the model and the chain put themselves back).
     template <class F> void KeepSelectionOnFailure(F edit);
@@ -181,6 +198,8 @@ private:
 
     // A restored chart differs from its file until it is saved.
     bool Restored = false;
+    // The example this chart is a copy of, until a name replaces it.
+    QString Copy;
     // What each block adds to the saved file, in program order, their sum,
     // and the file's frame.
     TRecordPrinter SizePrinter{SimpleXML2};

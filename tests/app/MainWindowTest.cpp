@@ -21,6 +21,7 @@
 #include <QSplitter>
 #include <QSplitterHandle>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
 
@@ -537,6 +538,42 @@ TEST_F(MainWindowTest, TheExplainedLookIsAProgramMenuOptionTheNextWindowRemember
     }
     TForm1 form;
     EXPECT_TRUE(option(form)->isChecked());
+}
+
+// 帮助 holds the guide and the examples: the guide shows its title, and an
+// example only looked at closes without the save question.
+TEST_F(MainWindowTest, TheHelpMenuShowsTheGuideAndOpensAnExampleAsACopy) {
+    TForm1 form;
+    form.show();
+    QMenu* help = nullptr;
+    for (QAction* entry : form.menuBar()->actions())
+        if (entry->text() == u"帮助(&H)"_s)
+            help = entry->menu();
+    ASSERT_NE(help, nullptr);
+    QAction* guide = nullptr;
+    QMenu* examples = nullptr;
+    for (QAction* entry : help->actions()) {
+        if (entry->text() == u"使用说明"_s)
+            guide = entry;
+        if (entry->menu() && entry->text() == u"示例"_s)
+            examples = entry->menu();
+    }
+    ASSERT_NE(guide, nullptr);
+    ASSERT_NE(examples, nullptr);
+    guide->trigger();
+    auto* browser = form.findChild<QTextBrowser*>(u"GuideBrowser"_s);
+    ASSERT_NE(browser, nullptr);
+    EXPECT_TRUE(browser->isVisible());
+    EXPECT_EQ(browser->documentTitle(), u"DEDEVAV流程图使用说明"_s);
+
+    QStringList asked;
+    form.AskQuestion = [&](const QString& q) { return asked << q, int(QMessageBox::No); };
+    examples->actions().constFirst()->trigger();
+    EXPECT_EQ(form.windowTitle(), ApplicationTitle() + u" - 正方形（示例，未保存）[*]"_s);
+    EXPECT_FALSE(form.isWindowModified());
+    EXPECT_EQ(form.Chain()->BlockObjects().size(), 6u);
+    form.close();
+    EXPECT_TRUE(asked.isEmpty()) << asked.join(u' ').toStdString();
 }
 
 TEST_F(MainWindowTest, AboutIsShownModally) {

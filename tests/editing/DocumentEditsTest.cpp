@@ -284,6 +284,55 @@ TEST_F(DocumentEdits, NewAndOpenClearTheStackAFailedOpenLeavesIt) {
     EXPECT_TRUE(doc.Program().Empty());
 }
 
+// An example opens as a copy: no file name, so the first save asks where
+// (offering its title), nothing is written over the example, and the save
+// question comes only once the copy was changed.
+TEST_F(DocumentEdits, AnExampleOpensAsACopyThatAsksOnlyOnceChanged) {
+    doc.InsertBlocks(0, {NewBlock(1), NewBlock(2)}, u"插入"_s);
+    const QString example = dir.filePath(u"example.rer"_s);
+    doc.SaveDocument(example);
+    const QByteArray exampleBytes = FileBytes(example);
+    doc.NewDocument();
+    QSignalSpy captions(&doc, &TDocument::CaptionChanged);
+
+    EXPECT_TRUE(doc.OpenCopy(example, u"正方形"_s).isEmpty());
+    EXPECT_EQ(doc.Program().Count(), 2u);
+    EXPECT_TRUE(doc.DocumentName().isEmpty());
+    EXPECT_EQ(doc.CopyTitle(), u"正方形"_s);
+    EXPECT_TRUE(doc.NeedsSaveLocation());
+    EXPECT_EQ(doc.SuggestedFileName(), u"正方形.rer"_s);
+    EXPECT_TRUE(captions.last().at(0).toString().endsWith(u" - 正方形（示例，未保存）[*]"_s));
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_EQ(doc.SaveQuestion(), std::nullopt);
+    EXPECT_EQ(doc.UndoStack().count(), 0);
+
+    doc.InsertBlocks(2, {NewBlock(5)}, u"插入"_s);
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_EQ(doc.SaveQuestion(), u"示例“正方形”已经被更改,\r\n是否保存更改?"_s);
+    doc.Undo();
+    EXPECT_EQ(doc.SaveQuestion(), std::nullopt) << "back as it came";
+
+    // A failed open leaves the copy as it was.
+    EXPECT_THROW(doc.OpenCopy(dir.filePath(u"missing.rer"_s), u"乐曲"_s), EFileError);
+    EXPECT_THROW(doc.OpenCopy(u":/examples/missing.rer"_s, u"乐曲"_s), EFileError);
+    EXPECT_EQ(doc.CopyTitle(), u"正方形"_s);
+    EXPECT_EQ(doc.Program().Count(), 2u);
+
+    doc.InsertBlocks(2, {NewBlock(5)}, u"插入"_s);
+    const QString mine = dir.filePath(u"mine.rer"_s);
+    doc.SaveDocument(mine);
+    EXPECT_EQ(doc.DocumentName(), mine);
+    EXPECT_TRUE(doc.CopyTitle().isEmpty());
+    EXPECT_FALSE(doc.NeedsSaveLocation());
+    EXPECT_TRUE(captions.last().at(0).toString().endsWith(u" - mine.rer[*]"_s));
+    EXPECT_EQ(FileBytes(example), exampleBytes) << "the example itself is never written";
+
+    doc.OpenCopy(example, u"正方形"_s);
+    doc.NewDocument();
+    EXPECT_TRUE(doc.CopyTitle().isEmpty());
+    EXPECT_FALSE(captions.last().at(0).toString().contains(u"示例"_s));
+}
+
 TEST_F(DocumentEdits, ARangeBeyondTheProgramIsRefusedBeforeAnythingChanges) {
     std::vector<TProgramBlock> blocks;
     for (int i = 0; i < 10; ++i)
