@@ -50,6 +50,7 @@ QString Hundredths(double value) {
 
 TFormSimSettings::TFormSimSettings(QWidget* parent) : QDialog(parent) {
     setWindowTitle(u"模拟运行的单位"_s);
+    setMinimumWidth(440);
     auto* column = new QVBoxLayout(this);
     auto* note = new QLabel(u"机器人自己的解释程序不在本软件里，模拟只是预演：下面的单位都是假设。"
                             u"请调整它们，直到预演和教室里的机器人一致。改变单位后模拟从头开始。"_s,
@@ -78,29 +79,33 @@ TFormSimSettings::TFormSimSettings(QWidget* parent) : QDialog(parent) {
     column->addLayout(form);
 
     auto* calibrate = new QGroupBox(u"按真机校准"_s, this);
-    auto* grid = new QGridLayout(calibrate);
+    // The wrapped texts sit in a box layout above and below the grid:
+    // spanning the grid's columns, the explanation was cut off.
+    auto* calibrateColumn = new QVBoxLayout(calibrate);
+    auto* grid = new QGridLayout;
     auto* how = new QLabel(u"让真机运行“前进 %1”和“左转 %2”，量出它走了多远、转了多少度，填在下面。"
                            u"校准按现在的时间单位和行驶速度设定轮速和轮距。"_s
                                .arg(CalibrationForwardCount)
                                .arg(CalibrationTurnCount),
                            calibrate);
     how->setWordWrap(true);
-    grid->addWidget(how, 0, 0, 1, 3);
+    calibrateColumn->addWidget(how);
     MeasuredForwardEdit = new QLineEdit(calibrate);
     MeasuredForwardEdit->setObjectName(u"measured_forward"_s);
     MeasuredTurnEdit = new QLineEdit(calibrate);
     MeasuredTurnEdit->setObjectName(u"measured_turn"_s);
-    grid->addWidget(new QLabel(u"前进 %1 走了："_s.arg(CalibrationForwardCount), calibrate), 1, 0);
-    grid->addWidget(MeasuredForwardEdit, 1, 1);
-    grid->addWidget(new QLabel(u"毫米"_s, calibrate), 1, 2);
-    grid->addWidget(new QLabel(u"左转 %1 转了："_s.arg(CalibrationTurnCount), calibrate), 2, 0);
-    grid->addWidget(MeasuredTurnEdit, 2, 1);
-    grid->addWidget(new QLabel(u"度"_s, calibrate), 2, 2);
+    grid->addWidget(new QLabel(u"前进 %1 走了："_s.arg(CalibrationForwardCount), calibrate), 0, 0);
+    grid->addWidget(MeasuredForwardEdit, 0, 1);
+    grid->addWidget(new QLabel(u"毫米"_s, calibrate), 0, 2);
+    grid->addWidget(new QLabel(u"左转 %1 转了："_s.arg(CalibrationTurnCount), calibrate), 1, 0);
+    grid->addWidget(MeasuredTurnEdit, 1, 1);
+    grid->addWidget(new QLabel(u"度"_s, calibrate), 1, 2);
     CalibrateButton = new QPushButton(u"校准"_s, calibrate);
-    grid->addWidget(CalibrateButton, 3, 1);
+    grid->addWidget(CalibrateButton, 2, 1);
+    calibrateColumn->addLayout(grid);
     CalibrateMessage = new QLabel(calibrate);
     CalibrateMessage->setWordWrap(true);
-    grid->addWidget(CalibrateMessage, 4, 0, 1, 3);
+    calibrateColumn->addWidget(CalibrateMessage);
     connect(CalibrateButton, &QPushButton::clicked, this, [this] { CalibrateClick(); });
     column->addWidget(calibrate);
 
