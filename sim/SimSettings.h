@@ -14,7 +14,12 @@ struct TSimSettings {
     int DriveSpeed = 200;      // the wheel speed of FD, BK, LT, RT and their X forms, 0..255
     int StatementMs = 1;       // what every statement takes before its own duration
     double WheelBaseMm = 120;  // between the wheels
-    double FullSpeedMmS = 300; // a wheel's speed at wheel speed 255
+    // A wheel's speed at wheel speed 255. At drive speed 200 a wheel then
+    // runs pi x 120 / 360 mm (1.0472) in a time unit of 10 ms, so a unit of
+    // LT or RT turns the 120 mm base one degree (LT 90 is 90.002 degrees)
+    // and FD 100 goes 104.72 mm. It is the exact figure rounded to the
+    // hundredth that the units dialog shows, so the dialog keeps it as it is.
+    double FullSpeedMmS = 133.52;
     int TempoBpm = 120;        // beats a minute; a note length counts quarter beats
     int SpeechMs = 1000;       // how long a phrase stays in its speech bubble
     bool operator==(const TSimSettings&) const = default;

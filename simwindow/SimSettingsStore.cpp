@@ -1,9 +1,14 @@
 #include "simwindow/SimSettingsStore.h"
 
 #include "files/ProgramSettings.h"
+#include "sim/SimCalibration.h"
 
 #include <QSettings>
 #include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -15,25 +20,73 @@ QString Latin1(std::string_view text) {
     return QString::fromLatin1(text.data(), qsizetype(text.size()));
 }
 
+// Until the defaults turned LT 90 a right angle, a wheel ran at 300 mm/s at
+// speed 255 (LT 90 turned 202 degrees) and the window stored every setting,
+// changed or not. A group that holds that full speed with the time unit,
+// drive speed and wheel base of those defaults (10 ms, 200, 120 mm) is one
+// whose motion was never changed, and its full speed reads as not set. One
+// whose motion was changed (the wheel base of 269.6 mm that made the square
+// close) keeps its 300 mm/s, so its preview stays as it was. The window no
+// longer stores a setting at its default, so nothing it writes now looks
+// like that group.
+bool HoldsTheOldUnchangedMotion(const TSimSettings& read,
+                                const std::vector<std::string_view>& stored) {
+    for (const std::string_view name :
+         {"time_unit_ms", "drive_speed", "wheel_base_mm", "full_speed_mm_s"}) {
+        if (std::find(stored.begin(), stored.end(), name) == stored.end())
+            return false;
+    }
+    return read.FullSpeedMmS == 300 && read.TimeUnitMs == 10 && read.DriveSpeed == 200 &&
+           read.WheelBaseMm == 120;
+}
+
+// A figure to a tenth, without a trailing ".0", and whether it is the
+// figure ("=") or near it ("≈").
+QString Figure(double value) {
+    QString text = QString::number(value, 'f', 1);
+    if (text.endsWith(u".0"_s))
+        text.chop(2);
+    if (text == u"-0"_s)
+        text = u"0"_s;
+    return (std::abs(text.toDouble() - value) < 0.01 ? u"= "_s : u"≈ "_s) + text;
+}
+
 } // namespace
 
 TSimSettings ReadStoredSimSettings() {
     TSimSettings settings;
+    std::vector<std::string_view> stored;
     const std::unique_ptr<QSettings> store = OpenProgramSettings();
     store->beginGroup(Group);
     for (const std::string_view name : SimSettingNames()) {
         const QVariant value = store->value(Latin1(name));
-        if (value.isValid())
-            SetSimSetting(settings, name, value.toString().toStdString());
+        if (value.isValid() && SetSimSetting(settings, name, value.toString().toStdString()))
+            stored.push_back(name);
     }
+    if (HoldsTheOldUnchangedMotion(settings, stored))
+        settings.FullSpeedMmS = TSimSettings{}.FullSpeedMmS;
     return settings;
 }
 
 void StoreSimSettings(const TSimSettings& settings) {
+    const TSimSettings defaults;
     const std::unique_ptr<QSettings> store = OpenProgramSettings();
     store->beginGroup(Group);
-    for (const std::string_view name : SimSettingNames())
-        store->setValue(Latin1(name), QString::fromStdString(SimSettingText(settings, name)));
+    for (const std::string_view name : SimSettingNames()) {
+        const std::string text = SimSettingText(settings, name);
+        if (text == SimSettingText(defaults, name))
+            store->remove(Latin1(name));
+        else
+            store->setValue(Latin1(name), QString::fromStdString(text));
+    }
+}
+
+QString SimUnitsMeaning(const TSimSettings& settings) {
+    return u"%1：1 个时间单位 = %2 毫秒；前进 %3 %4 毫米；左转 %5 %6°"_s.arg(
+        settings == TSimSettings{} ? u"默认单位"_s : u"自定单位"_s,
+        QString::number(settings.TimeUnitMs), QString::number(CalibrationForwardCount),
+        Figure(ForwardMmOf(settings, CalibrationForwardCount)),
+        QString::number(CalibrationTurnCount), Figure(TurnDegOf(settings, CalibrationTurnCount)));
 }
 
 QString SimSettingCaption(std::string_view name) {

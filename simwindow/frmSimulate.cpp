@@ -41,6 +41,13 @@ void SetText(QLabel* label, const QString& text) {
         label->setText(text);
 }
 
+// The line under the floor: what the units make of FD and LT, so that a
+// teacher sees why the preview differs from the robot, then every unit.
+QString UnitsText(const TSimSettings& settings) {
+    return u"%1。真机走得不一样时，可在“单位…”里按真机校准。\n单位（假设）：%2"_s.arg(
+        SimUnitsMeaning(settings), SimSettingsSummary(settings));
+}
+
 // One decimal, never "-0.0".
 QString OneDecimal(double value) {
     double rounded = std::round(value * 10.0) / 10.0;
@@ -163,7 +170,7 @@ TFormSimulate::TFormSimulate(QWidget* parent) : QWidget(parent, Qt::Window) {
         }
     });
 
-    SetText(UnitsLabel, u"单位（假设）：%1"_s.arg(SimSettingsSummary(SettingsValue)));
+    SetText(UnitsLabel, UnitsText(SettingsValue));
     UpdateButtons();
     ShowState();
 }
@@ -385,7 +392,7 @@ void TFormSimulate::SettingsClick() {
 void TFormSimulate::ApplySettings(const TSimSettings& settings) {
     SettingsValue = settings;
     StoreSimSettings(settings);
-    SetText(UnitsLabel, u"单位（假设）：%1"_s.arg(SimSettingsSummary(SettingsValue)));
+    SetText(UnitsLabel, UnitsText(SettingsValue));
     Reload();
 }
 

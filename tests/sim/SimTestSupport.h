@@ -35,6 +35,16 @@ inline TSimulator Simulator(std::initializer_list<std::string_view> statements,
     return TSimulator(ReadSimListing(Listing(statements)), settings);
 }
 
+// The units that the tests of motion worked their figures out in: a wheel
+// at 300 mm/s at speed 255, so that at drive speed 200 FD 100 goes 235.3 mm
+// and LT 10 turns 22.47 degrees. They were the defaults until the defaults
+// were made to turn LT 90 a right angle.
+inline TSimSettings FullSpeed300() {
+    TSimSettings settings;
+    settings.FullSpeedMmS = 300;
+    return settings;
+}
+
 // The listing's line number of the simulator's line index.
 inline std::int32_t LineNumber(const TSimulator& sim, std::size_t line) {
     return line < sim.Lines().size() ? sim.Lines()[line].Number : -1;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <numbers>
 
+using SimTestSupport::FullSpeed300;
 using SimTestSupport::LineNumber;
 using SimTestSupport::Listing;
 using SimTestSupport::Simulator;
@@ -17,13 +18,13 @@ using SimTestSupport::Simulator;
 namespace {
 
 constexpr double Pi = std::numbers::pi;
-// The default drive speed 200 of 255 at 300 mm/s full speed.
+// The default drive speed 200 of 255 at the 300 mm/s of FullSpeed300().
 constexpr double DriveMmS = 200.0 / 255.0 * 300.0;
 
 // Full speed, and a wheel base that makes LT 10 (100 ms) a quarter turn:
 // the wheels at 300 mm/s turn the robot at 600 / b rad/s.
 TSimSettings SquareSettings() {
-    TSimSettings settings;
+    TSimSettings settings = FullSpeed300();
     settings.DriveSpeed = 255;
     settings.WheelBaseMm = 120.0 / Pi;
     return settings;
@@ -54,22 +55,22 @@ TEST(Simulator, HeaderTakesNoTimeAndEveryOtherStatementItsTimeThenItsDuration) {
 }
 
 TEST(Simulator, ForwardAndTurnMoveAsComputedByHand) {
-    TSimulator forward = Simulator({"FD 100"});
+    TSimulator forward = Simulator({"FD 100"}, FullSpeed300());
     EXPECT_EQ(forward.RunUntil(100000), TSimStop::LastLine);
     EXPECT_EQ(forward.TimeMs(), 1001);
     ExpectPose(forward, 0, 1000 * DriveMmS / 1000, 0); // 235.294 mm straight up
     EXPECT_EQ(forward.Wheels(), TSimWheels{});
 
-    TSimulator back = Simulator({"BK 50"});
+    TSimulator back = Simulator({"BK 50"}, FullSpeed300());
     back.RunUntil(100000);
     ExpectPose(back, 0, -0.5 * DriveMmS, 0);
 
     // A spin on the spot: each wheel at 235.29 mm/s on a 120 mm base turns
     // the robot at 2 x 235.29 / 120 = 3.9216 rad/s; 100 ms is 22.47 degrees.
-    TSimulator left = Simulator({"LT 10"});
+    TSimulator left = Simulator({"LT 10"}, FullSpeed300());
     left.RunUntil(100000);
     ExpectPose(left, 0, 0, 0.1 * 2 * DriveMmS / 120 * 180 / Pi);
-    TSimulator right = Simulator({"RT 10"});
+    TSimulator right = Simulator({"RT 10"}, FullSpeed300());
     right.RunUntil(100000);
     ExpectPose(right, 0, 0, 360 - 0.1 * 2 * DriveMmS / 120 * 180 / Pi);
     EXPECT_NEAR(right.Pose().HeadingDeg, 337.53, 0.01);
@@ -79,7 +80,7 @@ TEST(Simulator, OneWheelDrivesAnArcAroundTheOther) {
     // Left wheel at full speed, right still: the robot pivots clockwise
     // about its right wheel at (60, 0), at -300/120 = -2.5 rad/s, from the
     // MOTOR's end at 1 ms to the WAIT's end at 502 ms.
-    TSimulator sim = Simulator({"MOTOR 255,0", "WAIT 50"});
+    TSimulator sim = Simulator({"MOTOR 255,0", "WAIT 50"}, FullSpeed300());
     EXPECT_EQ(sim.RunUntil(100000), TSimStop::LastLine);
     EXPECT_EQ(sim.TimeMs(), 502);
     const double turned = 2.5 * 0.501; // rad, clockwise
@@ -132,14 +133,14 @@ TEST(Simulator, WhereTheClockStopsDoesNotChangeWhereTheRobotIs) {
 TEST(Simulator, WheelsKeepRunningThroughTheStatementTimeOfWhatFollows) {
     // FDX runs the wheels from 1 ms on; LED and the header of the next
     // statement take 1 ms each before STX stops them at 3 ms.
-    TSimulator sim = Simulator({"FDX", "LED 0", "STX"});
+    TSimulator sim = Simulator({"FDX", "LED 0", "STX"}, FullSpeed300());
     sim.RunUntil(100000);
     EXPECT_EQ(sim.TimeMs(), 3);
     ExpectPose(sim, 0, 0.002 * DriveMmS, 0);
 }
 
 TEST(Simulator, RunUntilStopsInsideAStatementAndGoesOnFromThere) {
-    TSimulator sim = Simulator({"FD 100", "A=1"});
+    TSimulator sim = Simulator({"FD 100", "A=1"}, FullSpeed300());
     EXPECT_EQ(sim.RunUntil(501), TSimStop::Time);
     EXPECT_EQ(sim.TimeMs(), 501);
     ExpectPose(sim, 0, 0.5 * DriveMmS, 0);

@@ -14,8 +14,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // MOTOR 100,200 drives an arc: v = 150/255 x 300 mm/s, omega = 100/255 x
-// 300 / 120 rad/s, radius v / omega = 180 mm, turning left about the point
-// (-180, 0) from the start.
+// 300 / 120 rad/s (at FullSpeed300), radius v / omega = 180 mm, turning left
+// about the point (-180, 0) from the start.
 constexpr double ArcRadius = 180.0;
 
 double DistanceFromArcCentre(const TTrailPoint& p) {
@@ -26,7 +26,7 @@ TEST(SimRun, TheTrailOfAnArcLiesOnItsCircleWhetherRunOrStepped) {
     for (const bool stepped : {false, true}) {
         SCOPED_TRACE(stepped ? "stepped" : "run");
         TSimRun run;
-        run.Load(Lines({u"MOTOR 100,200"_s, u"WAIT 100"_s, u"STX"_s}), {});
+        run.Load(Lines({u"MOTOR 100,200"_s, u"WAIT 100"_s, u"STX"_s}), FullSpeed300());
         if (stepped) {
             while (!run.Sim().Finished())
                 run.Step();
@@ -48,7 +48,7 @@ TEST(SimRun, TheTrailOfAnArcLiesOnItsCircleWhetherRunOrStepped) {
 
 TEST(SimRun, AStepEndsWithItsStatement) {
     TSimRun run;
-    run.Load(Lines({u"FD 100"_s, u"LED 3"_s}), {});
+    run.Load(Lines({u"FD 100"_s, u"LED 3"_s}), FullSpeed300());
     EXPECT_EQ(run.Step(), TSimStop::None); // the header, no time
     EXPECT_EQ(run.Sim().TimeMs(), 0);
     EXPECT_EQ(run.Step(), TSimStop::None);
@@ -56,7 +56,7 @@ TEST(SimRun, AStepEndsWithItsStatement) {
     EXPECT_NEAR(run.Sim().Pose().YMm, 235.294, 0.001);
     EXPECT_FALSE(run.Sim().LedValue());
     // Half way through a statement, Step finishes it and starts nothing.
-    run.Reset({});
+    run.Reset(FullSpeed300());
     run.Advance(500, 1000, {});
     EXPECT_EQ(run.Sim().Steps(), 2u);
     run.Step();

@@ -3,6 +3,7 @@
 // Listings for the window's tests, written as Compile writes them.
 
 #include "sim/SimListing.h"
+#include "sim/SimSettings.h"
 
 #include <QString>
 #include <QStringList>
@@ -25,6 +26,16 @@ inline QString Listing(const QStringList& statements) {
 inline std::vector<TSimLine> Lines(const QStringList& statements) {
     const QByteArray bytes = Listing(statements).toLatin1();
     return ReadSimListing(SplitListingText(std::string_view(bytes.constData(), size_t(bytes.size()))));
+}
+
+// The units that the tests of motion worked their figures out in, as in
+// tests/sim: a wheel at 300 mm/s at speed 255, so that FD 100 goes 235.3 mm
+// and LT 10 turns 22.47 degrees (the defaults until LT 90 was made a right
+// angle).
+inline TSimSettings FullSpeed300() {
+    TSimSettings settings;
+    settings.FullSpeedMmS = 300;
+    return settings;
 }
 
 } // namespace simwindow_test

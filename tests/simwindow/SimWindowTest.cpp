@@ -5,14 +5,18 @@
 #include "files/ProgramSettings.h"
 #include "simwindow/SimFloor.h"
 #include "simwindow/SimSettingsStore.h"
+#include "sim/SimCalibration.h"
 #include "simwindow/frmSimSettings.h"
 
 #include <QPlainTextEdit>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
@@ -37,17 +41,20 @@ template <class F> bool WaitFor(F done) {
 
 struct TWindow {
     TFormSimulate Form;
-    explicit TWindow(const QStringList& statements, TFormSimulate::TSpeed speed) {
+    explicit TWindow(const QStringList& statements, TFormSimulate::TSpeed speed,
+                     const TSimSettings& settings = {}) {
         Form.ListingSource = [statements] { return Listing(statements); };
         Form.SetSpeed(speed);
+        if (settings != TSimSettings{})
+            Form.ApplySettings(settings);
         Form.show();
         EXPECT_TRUE(Form.Reload());
     }
 };
 
 TEST(SimWindow, RunsASmallProgramToItsEndAndShowsWhereTheRobotIs) {
-    // FD 100 goes 235.3 mm, LT 10 turns 22.47 degrees with the default units.
-    TWindow w({u"FD 100"_s, u"LT 10"_s, u"LED 5"_s}, TFormSimulate::SpeedFastest);
+    // FD 100 goes 235.3 mm, LT 10 turns 22.47 degrees at FullSpeed300.
+    TWindow w({u"FD 100"_s, u"LT 10"_s, u"LED 5"_s}, TFormSimulate::SpeedFastest, FullSpeed300());
     QSignalSpy rows(&w.Form, &TFormSimulate::CurrentRowChanged);
     QTest::mouseClick(w.Form.RunButton, Qt::LeftButton);
     EXPECT_TRUE(w.Form.Running());
@@ -78,6 +85,7 @@ TEST(SimWindow, ARunFollowsTheChartAsItIsNow) {
     TFormSimulate form;
     form.ListingSource = [&statements] { return Listing(statements); };
     form.SetSpeed(TFormSimulate::SpeedFastest);
+    form.ApplySettings(FullSpeed300()); // BK 50 goes 117.6 mm
     form.show();
     ASSERT_TRUE(form.Reload());
     form.StepClick();
@@ -180,7 +188,8 @@ TEST(SimWindow, AListingThatCannotRunSaysWhy) {
 }
 
 TEST(SimWindow, TheFloorTakesInAFarJourneyWithAFewGridLines) {
-    TWindow w({u"FDX"_s, u"WAIT 30000"_s, u"GOTO 30"_s}, TFormSimulate::SpeedFastest);
+    TWindow w({u"FDX"_s, u"WAIT 30000"_s, u"GOTO 30"_s}, TFormSimulate::SpeedFastest,
+              FullSpeed300());
     w.Form.resize(900, 700);
     // Ten hours of driving: 8.5 km.
     w.Form.Run().Advance(36'000'000, std::numeric_limits<std::uint64_t>::max(), {});
@@ -196,7 +205,7 @@ TEST(SimWindow, TheFloorTakesInAFarJourneyWithAFewGridLines) {
 }
 
 TEST(SimWindow, TheUnitsAreKeptAndShown) {
-    TSimSettings settings;
+    TSimSettings settings = FullSpeed300();
     settings.WheelBaseMm = 269.6;
     settings.TimeUnitMs = 20;
     {
@@ -252,14 +261,182 @@ TEST(SimSettingsStore, ReadsBackOnlyFiniteValuesInRange) {
                                         QString::fromLatin1(c.Stored));
         const TSimSettings read = ReadStoredSimSettings();
         TSimSettings expected;
-        if (c.Kept)
+        if (c.Kept) {
             ASSERT_TRUE(SetSimSetting(expected, c.Name, c.Stored));
+        }
         EXPECT_EQ(read, expected);
         TFormSimulate window;
         EXPECT_EQ(window.Settings(), expected);
         EXPECT_FALSE(window.UnitsLabel->text().contains(u"nan"_s, Qt::CaseInsensitive) ||
                      window.UnitsLabel->text().contains(u"inf"_s, Qt::CaseInsensitive))
             << window.UnitsLabel->text().toStdString();
+    }
+    StoreSimSettings(TSimSettings{});
+}
+
+// The line under the floor says what the units make of FD 100 and LT 90,
+// and whether they are the defaults.
+TEST(SimWindow, SaysWhatTheUnitsMakeOfForwardAndLeft) {
+    TSimSettings slowClock;
+    slowClock.TimeUnitMs = 20;
+    const struct {
+        TSimSettings Settings;
+        QString Says;
+    } cases[] = {
+        {{}, u"默认单位：1 个时间单位 = 10 毫秒；前进 100 ≈ 104.7 毫米；左转 90 = 90°"_s},
+        {FullSpeed300(), u"自定单位：1 个时间单位 = 10 毫秒；前进 100 = 235.3 毫米；左转 90 ≈ 202.2°"_s},
+        {slowClock, u"自定单位：1 个时间单位 = 20 毫秒；前进 100 ≈ 209.4 毫米；左转 90 = 180°"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Says.toStdString());
+        TWindow w({u"FD 100"_s}, TFormSimulate::SpeedFastest, c.Settings);
+        const QString text = w.Form.UnitsLabel->text();
+        EXPECT_TRUE(text.startsWith(c.Says)) << text.toStdString();
+        EXPECT_TRUE(text.contains(u"单位（假设）：时间单位"_s)) << text.toStdString();
+        TFormSimSettings dialog;
+        dialog.SetSettings(c.Settings);
+        EXPECT_EQ(dialog.MeaningLabel->text(), c.Says);
+        StoreSimSettings(TSimSettings{});
+    }
+}
+
+// The units dialog's calibration, through its boxes: the figures measured
+// on the robot set the full speed and the wheel base so that FD 100 and
+// LT 90 do what the robot did; nonsense is refused with a reason and
+// changes nothing.
+TEST(SimSettingsDialog, CalibratesToWhatTheRobotDid) {
+    TFormSimSettings dialog;
+    dialog.MeasuredForwardEdit->setText(u"98.5"_s);
+    dialog.MeasuredTurnEdit->setText(u" 84。5 "_s);
+    QTest::mouseClick(dialog.CalibrateButton, Qt::LeftButton);
+    TSimSettings settings = dialog.Settings();
+    EXPECT_NEAR(ForwardMmOf(settings, 100), 98.5, 0.01);
+    EXPECT_NEAR(TurnDegOf(settings, 90), 84.5, 0.01);
+    EXPECT_EQ(settings.TimeUnitMs, 10);
+    EXPECT_EQ(settings.DriveSpeed, 200);
+    EXPECT_TRUE(dialog.CalibrateMessage->text().contains(u"轮速 125.59 毫米/秒，轮距 120.22 毫米"_s))
+        << dialog.CalibrateMessage->text().toStdString();
+    EXPECT_TRUE(dialog.MeaningLabel->text().contains(u"前进 100 = 98.5 毫米；左转 90 = 84.5°"_s))
+        << dialog.MeaningLabel->text().toStdString();
+
+    const struct {
+        QString Forward;
+        QString Turn;
+        int TimeUnitMs;
+        QString Says;
+    } refused[] = {
+        {u""_s, u"90"_s, 10, u"前进 100 走了”应是大于 0"_s},
+        {u"0"_s, u"90"_s, 10, u"前进 100 走了”应是大于 0"_s},
+        {u"-100"_s, u"90"_s, 10, u"前进 100 走了”应是大于 0"_s},
+        {u"abc"_s, u"90"_s, 10, u"前进 100 走了”应是大于 0"_s},
+        {u"1e9"_s, u"90"_s, 10, u"前进 100 走了”应是大于 0"_s},
+        {u"100"_s, u"0"_s, 10, u"左转 90 转了”应是大于 0"_s},
+        {u"100"_s, u"nan"_s, 10, u"左转 90 转了”应是大于 0"_s},
+        {u"100"_s, u"-90"_s, 10, u"左转 90 转了”应是大于 0"_s},
+        {u"100"_s, u"90"_s, 0, u"无法校准"_s},
+        {u"9000"_s, u"90"_s, 10, u"超出了允许的范围"_s},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE((c.Forward + u", "_s + c.Turn).toStdString());
+        settings.TimeUnitMs = c.TimeUnitMs;
+        dialog.SetSettings(settings);
+        dialog.MeasuredForwardEdit->setText(c.Forward);
+        dialog.MeasuredTurnEdit->setText(c.Turn);
+        QTest::mouseClick(dialog.CalibrateButton, Qt::LeftButton);
+        EXPECT_TRUE(dialog.CalibrateMessage->text().contains(c.Says))
+            << dialog.CalibrateMessage->text().toStdString();
+        EXPECT_EQ(dialog.Settings(), settings);
+    }
+    QTest::mouseClick(dialog.DefaultsButton, Qt::LeftButton);
+    EXPECT_EQ(dialog.Settings(), TSimSettings{});
+    EXPECT_TRUE(dialog.CalibrateMessage->text().isEmpty());
+}
+
+// The window's 单位… button: a calibration kept by 确定 changes the run, the
+// stored units and the line; one dropped by 取消 changes nothing.
+TEST(SimWindow, ACalibrationTakesEffectOnOkAndNotOnCancel) {
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "ok" : "cancel");
+        TWindow w({u"LT 90"_s}, TFormSimulate::SpeedFastest);
+        QTimer::singleShot(0, [keep] {
+            auto* dialog = qobject_cast<TFormSimSettings*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            dialog->MeasuredForwardEdit->setText(u"235.3"_s);
+            dialog->MeasuredTurnEdit->setText(u"45"_s);
+            QTest::mouseClick(dialog->CalibrateButton, Qt::LeftButton);
+            keep ? dialog->accept() : dialog->reject();
+        });
+        QTest::mouseClick(w.Form.SettingsButton, Qt::LeftButton);
+        QTest::mouseClick(w.Form.RunButton, Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return !w.Form.Running(); }));
+        EXPECT_EQ(w.Form.Settings() == TSimSettings{}, !keep);
+        EXPECT_EQ(ReadStoredSimSettings(), w.Form.Settings());
+        EXPECT_TRUE(w.Form.PoseLabel->text().contains(keep ? u"朝向 45.0°"_s : u"朝向 90.0°"_s))
+            << w.Form.PoseLabel->text().toStdString();
+        EXPECT_TRUE(w.Form.UnitsLabel->text().startsWith(
+            keep ? u"自定单位：1 个时间单位 = 10 毫秒；前进 100 = 235.3 毫米；左转 90 = 45°"_s
+                 : u"默认单位"_s))
+            << w.Form.UnitsLabel->text().toStdString();
+        w.Form.ApplySettings(TSimSettings{});
+    }
+}
+
+// Only what differs from the defaults is stored, so a default that changes
+// reaches those who never changed it. A group written when every setting
+// was stored keeps what was changed; its full speed of 300 mm/s, the old
+// default, reads as not set where the motion was never changed.
+TEST(SimSettingsStore, StoresOnlyChangesAndReadsTheOldDefaultsAsNotSet) {
+    const auto keys = [] {
+        const std::unique_ptr<QSettings> store = OpenProgramSettings();
+        store->beginGroup(u"simulation"_s);
+        return store->childKeys();
+    };
+    StoreSimSettings(FullSpeed300());
+    EXPECT_EQ(keys(), QStringList{u"full_speed_mm_s"_s});
+    EXPECT_EQ(ReadStoredSimSettings(), FullSpeed300()) << "chosen now, it stays";
+    StoreSimSettings(TSimSettings{});
+    EXPECT_TRUE(keys().isEmpty());
+
+    // Every key, as the window wrote them before.
+    using TChanged = std::vector<std::pair<const char*, const char*>>;
+    const auto oldGroup = [](const TChanged& changed) {
+        std::vector<std::pair<QString, QString>> stored{
+            {u"time_unit_ms"_s, u"10"_s},       {u"drive_speed"_s, u"200"_s},
+            {u"statement_ms"_s, u"1"_s},        {u"wheel_base_mm"_s, u"120"_s},
+            {u"full_speed_mm_s"_s, u"300"_s},   {u"tempo_bpm"_s, u"120"_s},
+            {u"speech_ms"_s, u"1000"_s}};
+        for (const auto& [name, value] : changed) {
+            for (auto& entry : stored) {
+                if (entry.first == QString::fromLatin1(name))
+                    entry.second = QString::fromLatin1(value);
+            }
+        }
+        const std::unique_ptr<QSettings> store = OpenProgramSettings();
+        store->remove(u"simulation"_s);
+        for (const auto& [name, value] : stored)
+            store->setValue(u"simulation/"_s + name, value);
+    };
+    TSimSettings tempo;
+    tempo.TempoBpm = 90;
+    TSimSettings squareBefore = FullSpeed300(); // the way round the star
+    squareBefore.WheelBaseMm = 269.6;
+    TSimSettings slowClock = FullSpeed300();
+    slowClock.TimeUnitMs = 20;
+    TSimSettings ownSpeed;
+    ownSpeed.FullSpeedMmS = 250;
+    const struct {
+        TChanged Changed;
+        TSimSettings Read;
+    } cases[] = {
+        {{}, TSimSettings{}},
+        {{{"tempo_bpm", "90"}}, tempo},
+        {{{"wheel_base_mm", "269.6"}}, squareBefore},
+        {{{"time_unit_ms", "20"}}, slowClock},
+        {{{"full_speed_mm_s", "250"}}, ownSpeed},
+    };
+    for (const auto& c : cases) {
+        oldGroup(c.Changed);
+        EXPECT_EQ(ReadStoredSimSettings(), c.Read);
     }
     StoreSimSettings(TSimSettings{});
 }
