@@ -464,13 +464,21 @@ TChartPageLayout LayOutChartPages(const TChartPageInput& input) {
                                : layout.ChartPages + layout.ListingPages;
         return layout.PageCount;
     };
-    // The largest scale that needs no more pages than the legible one: a
-    // few dozen cuts of the merged rows at most.
-    const int fewest = layOutAt(low);
-    for (double scale = high; scale > low; scale *= ScaleStep)
-        if (layOutAt(scale) <= fewest)
+    // The largest scale that needs no more pages and no more pieces than
+    // the legible one: a short chart stays in one piece, a long one keeps
+    // as many columns as fit at a legible size. A few dozen cuts of the
+    // merged rows at most.
+    const int fewestPages = layOutAt(low);
+    const std::size_t fewestPieces = layout.Slices.size();
+    const auto noMore = [&] {
+        return layout.PageCount <= fewestPages && layout.Slices.size() <= fewestPieces;
+    };
+    for (double scale = high; scale > low; scale *= ScaleStep) {
+        layOutAt(scale);
+        if (noMore())
             break;
-    if (layout.PageCount > fewest)
+    }
+    if (!noMore())
         layOutAt(low);
 
     // Centred: the columns of the fullest page, with the listing beside

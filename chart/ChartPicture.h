@@ -9,11 +9,11 @@
 // Pages (a worksheet): the chart is made as large as the page has room for
 // and centred on it. It is cut between objects, never through one, into
 // pieces that stand in columns side by side; its scale is the largest at
-// which the pages are no more than at the smallest legible one (the
-// smallest type at PageLegiblePoints on paper) and at most the one that
-// sets the chart's largest type at PageLargestPoints: a short chart grows
-// until the page is full, a long one takes as many columns as fit at a
-// legible size. Each page has the file name and its number at the top. The
+// which the pages and the pieces are no more than at the smallest legible
+// one (the smallest type at PageLegiblePoints on paper), and at most the
+// one that sets the chart's largest type at PageLargestPoints: a short
+// chart grows until the page is full, a long one takes as many columns as
+// fit at a legible size. Each page has the file name and its number at the top. The
 // listing, when given, goes beside the chart where the page is wide enough
 // for a legible column and the listing, and after it otherwise. Pages leave
 // off the canvas's colour and the spots unless asked for them.

@@ -252,8 +252,9 @@ TEST(ChartPicture, PagesScaleTheChartToThePageAndCentreIt) {
         bool Listing;
         bool AtLargest; // the chart's largest type at PageLargestPoints
     } cases[] = {
-        {"short", 5, false, true},   {"short with its listing", 5, true, true},
-        {"a lesson", 40, false, false}, {"long", 150, false, false},
+        {"short", 3, false, true},   {"short with its listing", 3, true, true},
+        {"a page's worth", 8, false, false}, {"a lesson", 40, false, false},
+        {"long", 150, false, false},
         {"long with its listing", 150, true, false}, {"very long", 1000, false, false},
     };
     const QSizeF page = A4Printable();
@@ -281,13 +282,17 @@ TEST(ChartPicture, PagesScaleTheChartToThePageAndCentreIt) {
         if (c.AtLargest) {
             EXPECT_NEAR(largest * points, PageLargestPoints, 1e-6);
         }
-        // No more pages than at the smallest legible type; a little larger
-        // would need more pages or more than the page's width.
+        // No more pages and pieces than at the smallest legible type; a
+        // little larger would need more of either, or more than the page's
+        // width.
         const double legible = PageLegiblePoints / (0.75 * smallest);
-        EXPECT_LE(layout.PageCount, LayoutAt(input, legible).PageCount);
+        const TChartPageLayout atLegible = LayoutAt(input, legible);
+        EXPECT_LE(layout.PageCount, atLegible.PageCount);
+        EXPECT_LE(layout.Slices.size(), atLegible.Slices.size());
         if (!c.AtLargest) {
             const TChartPageLayout larger = LayoutAt(input, layout.Scale * 1.03);
             EXPECT_TRUE(larger.PageCount > layout.PageCount ||
+                        larger.Slices.size() > layout.Slices.size() ||
                         larger.ColumnWidth > page.width() - (c.Listing ? 256 : 0))
                 << layout.Scale;
         }
