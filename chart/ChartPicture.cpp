@@ -509,16 +509,14 @@ TChartPageInput ChartPageInput(TFcCanvas& chart, const QSizeF& page,
     TChartPageInput input;
     input.Area = ChartPictureArea(chart);
     input.Page = page;
-    // The type of what the page shows: a text is set in its object's font,
-    // smaller where it does not fit, down to FcMinTextPixelSize.
+    // The type of what the page shows, as it is set: in its object's font,
+    // smaller where the text does not fit its box.
     double smallest = 0, largest = 0;
     const std::vector<TFcObject*> objects = chart.Objects();
     input.ObjectRows.reserve(objects.size());
-    const TFcFont* lastFont = nullptr;
-    double size = 0;
-    const auto seeText = [&](double pixels) {
-        smallest = smallest > 0 ? std::min(smallest, std::min<double>(pixels, FcMinTextPixelSize))
-                                : std::min<double>(pixels, FcMinTextPixelSize);
+    const auto seeText = [&](const TFcTextFit& fit) {
+        const double pixels = fit.Font.pixelSize();
+        smallest = smallest > 0 ? std::min(smallest, pixels) : pixels;
         largest = std::max(largest, pixels);
     };
     for (const TFcObject* object : objects) {
@@ -526,16 +524,10 @@ TChartPageInput ChartPageInput(TFcCanvas& chart, const QSizeF& page,
             continue;
         const TFcRect r = object->BoundsRect();
         input.ObjectRows.emplace_back(r.Top, r.Bottom);
-        if (!object->Text().isEmpty()) {
-            // Most objects share a few fonts.
-            if (!lastFont || !(*lastFont == object->Font())) {
-                lastFont = &object->Font();
-                size = lastFont->ToQFont().pixelSize();
-            }
-            seeText(size);
-        }
+        if (!object->Text().isEmpty())
+            seeText(TFcCanvas::FitObjectText(*object));
         if (!object->Detail().isEmpty() && object->DetailHeight() > 0)
-            seeText(FcDetailPixelSize);
+            seeText(TFcCanvas::FitObjectDetail(*object));
     }
     if (smallest > 0) {
         input.SmallestTextPixels = smallest;

@@ -85,7 +85,7 @@ inline constexpr double PageColumnGap = 24;
 // What the pages are laid out from: the chart's area and its objects' rows
 // [top, bottom), the printable part of a page in page units, the listing's
 // lines and its widest line, and the type in the chart (pixels at scale 1):
-// the smallest its text may be set in and the largest.
+// the smallest and the largest its texts are set in.
 struct TChartPageInput {
     std::vector<std::pair<int32_t, int32_t>> ObjectRows;
     TFcRect Area;

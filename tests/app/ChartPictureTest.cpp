@@ -271,11 +271,18 @@ TEST(ChartPicture, PagesScaleTheChartToThePageAndCentreIt) {
         // The type as set on paper, in points: at least legible, at most
         // the largest.
         double smallest = 1e9, largest = 0;
-        for (const TFcObject* object : picture.Chart.Objects())
-            if (object->Visible() && !object->Text().isEmpty()) {
-                smallest = std::min<double>(smallest, TCustomFlowChart::FitObjectText(*object).Font.pixelSize());
-                largest = std::max<double>(largest, object->Font().ToQFont().pixelSize());
-            }
+        const auto see = [&](const TFcTextFit& fit) {
+            smallest = std::min<double>(smallest, fit.Font.pixelSize());
+            largest = std::max<double>(largest, fit.Font.pixelSize());
+        };
+        for (const TFcObject* object : picture.Chart.Objects()) {
+            if (!object->Visible())
+                continue;
+            if (!object->Text().isEmpty())
+                see(TCustomFlowChart::FitObjectText(*object));
+            if (!object->Detail().isEmpty())
+                see(TCustomFlowChart::FitObjectDetail(*object));
+        }
         const double points = 0.75 * layout.Scale;
         EXPECT_GE(smallest * points, PageLegiblePoints - 1e-9) << layout.Scale;
         EXPECT_LE(largest * points, PageLargestPoints + 1e-9) << layout.Scale;
@@ -308,8 +315,7 @@ TEST(ChartPicture, PagesScaleTheChartToThePageAndCentreIt) {
                 holding += top <= r.Top && r.Bottom <= bottom && r.Top < bottom;
                 EXPECT_FALSE(r.Top < bottom && bottom < r.Bottom) << "cut at " << bottom;
             }
-            EXPECT_EQ(holding, r.IsEmpty() && r.Top == layout.Slices.back().second ? 0 : 1)
-                << r.Top << ".." << r.Bottom;
+            EXPECT_EQ(holding, 1) << r.Top << ".." << r.Bottom;
         }
         double left = page.width(), right = 0, bottom = 0;
         for (std::size_t i = 0; i < layout.Slices.size(); ++i) {
