@@ -45,18 +45,6 @@ QFont ListingFont() {
     return font;
 }
 
-std::vector<std::pair<int32_t, int32_t>> ObjectRows(const TFcCanvas& chart) {
-    std::vector<std::pair<int32_t, int32_t>> rows;
-    const std::vector<TFcObject*> objects = chart.Objects();
-    rows.reserve(objects.size());
-    for (const TFcObject* object : objects)
-        if (object->Visible()) {
-            const TFcRect r = object->BoundsRect();
-            rows.emplace_back(r.Top, r.Bottom);
-        }
-    return rows;
-}
-
 // The SVG generator writes every painter state it is handed as a group of
 // its own that states everything again: fill, stroke, transform and font.
 // A restore of the painter hands it several states at once (one without
@@ -251,11 +239,10 @@ private:
     QByteArray OpenTransform;
 };
 
-void PaintArea(const TFcCanvas& chart, QPainter& painter, const TFcRect& area,
-               const TFcCanvas::TPaintIndex* index = nullptr) {
+void PaintArea(const TFcCanvas& chart, QPainter& painter, const TFcRect& area) {
     painter.save();
     painter.translate(-area.Left, -area.Top);
-    chart.PaintContent(painter, area, TFcCanvas::TPaintFor::Picture, index);
+    chart.PaintContent(painter, area, TFcCanvas::TPaintFor::Picture);
     painter.restore();
 }
 
