@@ -63,10 +63,13 @@ QString UsageText() {
            u"                                             "
            u"--progress 在标准错误上显示进度\n"
            u"  dedevav-flow ports                         列出本机现有的串口，每行“设备路径<TAB>说明”\n"
-           u"  dedevav-flow export-chart 图表.rer 图片.(png|svg|pdf) [--scale 2] [--listing]\n"
+           u"  dedevav-flow export-chart 图表.rer 图片.(png|svg|pdf) [--scale 2] [--listing]"
+           u" [--page-background]\n"
            u"                                             把整个流程图导出为图片（不需要显示器）；\n"
            u"                                             --scale 2 导出两倍大小的 PNG；"
-           u"--listing 在 PDF 中附带程序清单\n"
+           u"--listing 在 PDF 中附带程序清单；\n"
+           u"                                             "
+           u"--page-background PDF 页面带背景和小方块（默认只有图块和连线）\n"
            u"  image 和 download 不接受没有程序行的清单（下载它会清除机器人中的程序）；"
            u"确实要清除时加上 --allow-empty\n"
            u"  dedevav-flow simulate 清单.txt [--until-ms 毫秒] [--max-steps 条数] "
@@ -371,7 +374,8 @@ int Download(const QString& listingPath, const QStringList& ports, bool allowEmp
 
 // The chart as the window shows it (the explained look), painted into a
 // picture file.
-int ExportChart(const QString& path, const QString& outPath, double scale, bool withListing) {
+int ExportChart(const QString& path, const QString& outPath, double scale, bool withListing,
+                bool pageBackground) {
     if (ChartPictureFormatOf(outPath).isEmpty())
         throw EUsageError(u"图片文件“%1”的扩展名应为 .png、.svg 或 .pdf"_s.arg(outPath));
     if (IsSameFile(path, outPath))
@@ -380,6 +384,7 @@ int ExportChart(const QString& path, const QString& outPath, double scale, bool 
     TOffscreenChart picture(ReadChartRecords(path, scratch));
     TChartPageOptions options;
     options.Title = QFileInfo(path).fileName();
+    options.WithBackground = pageBackground;
     if (withListing) {
         TSimpleXML listingScratch;
         options.Listing = ProgramListingLines(picture.Chain.Program(), listingScratch);
@@ -417,6 +422,7 @@ int Run(const QStringList& args) {
     bool operandsOnly = false; // after "--"
     double scale = 1;
     bool withListing = false;
+    bool pageBackground = false;
     TSimulateOptions simulate;
     // "--name value" or "--name=value"; true when arg is that option.
     const auto optionValue = [&](qsizetype& i, const QString& name, QString& value) {
@@ -474,6 +480,8 @@ int Run(const QStringList& args) {
             scale = value.toDouble();
         } else if (command == u"export-chart"_s && arg == u"--listing"_s) {
             withListing = true;
+        } else if (command == u"export-chart"_s && arg == u"--page-background"_s) {
+            pageBackground = true;
         } else if (command == u"simulate"_s && arg == u"--trace"_s) {
             simulate.Trace = true;
         } else if (command == u"simulate"_s && optionValue(i, u"--until-ms"_s, value)) {
@@ -519,7 +527,7 @@ int Run(const QStringList& args) {
     if (command == u"export-chart"_s) {
         operandCount(2, u"export-chart 需要一个图表文件和一个图片文件"_s);
         return ExportChart(AbsolutePath(operands[0]), AbsolutePath(operands[1]), scale,
-                           withListing);
+                           withListing, pageBackground);
     }
     if (command == u"ports"_s) {
         operandCount(0, QString());

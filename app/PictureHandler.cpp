@@ -27,6 +27,7 @@ namespace {
 const QString PictureTypeSetting = u"picture/type"_s;
 const QString PngTwiceSetting = u"picture/pngTwice"_s;
 const QString WithListingSetting = u"picture/withListing"_s;
+const QString PageBackgroundSetting = u"picture/pageBackground"_s;
 const QString PictureFolderSetting = u"folders/picture"_s;
 
 } // namespace
@@ -58,6 +59,7 @@ TPictureHandler::TPictureHandler(QMainWindow* window, TFlowChart* chart, TProgra
     };
     PngTwiceAction = option(u"PNG 图片两倍大小"_s, PngTwiceSetting);
     WithListingAction = option(u"打印和 PDF 附带程序清单"_s, WithListingSetting);
+    PageBackgroundAction = option(u"页面带背景和小方块"_s, PageBackgroundSetting);
 
     ZoomInAction = action(u"放大"_s, QKeySequence(Qt::CTRL | Qt::Key_Equal), &TPictureHandler::ZoomIn);
     ZoomInAction->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Equal),
@@ -81,6 +83,7 @@ TChartPageOptions TPictureHandler::PageOptions() const {
     options.Title = name.isEmpty() ? u"未命名流程图"_s : QFileInfo(name).fileName();
     if (WithListingAction->isChecked())
         options.Listing = ProgramListingLines(Chain.Program(), Scratch);
+    options.WithBackground = PageBackgroundAction->isChecked();
     return options;
 }
 

@@ -2,7 +2,8 @@
 
 // The chart as a picture and its zoom: 导出图片… (PNG, SVG or PDF by the
 // name's extension), 打印预览…, 打印…, their options (PNG at twice the size,
-// the listing with the pages), 复制为图片, and 放大, 缩小, 实际大小 with the
+// the listing with the pages, the pages with the canvas's colour and the
+// spots as on screen), 复制为图片, and 放大, 缩小, 实际大小 with the
 // zoom shown in the 视图 menu.
 
 #include "chart/ChartPicture.h"
@@ -30,14 +31,15 @@ public:
                     std::function<QString()> choosePicture, QObject* parent = nullptr);
     ~TPictureHandler() override;
 
-    // For the window's menus: 文件 (export, preview, print, the two options,
-    // checkable and remembered) and 视图 (the zoom, ZoomShownAction only
+    // For the window's menus: 文件 (export, preview, print, the three
+    // options, checkable and remembered) and 视图 (the zoom, ZoomShownAction only
     // says it).
     QAction* ExportPictureAction = nullptr;
     QAction* PrintPreviewAction = nullptr;
     QAction* PrintAction = nullptr;
     QAction* PngTwiceAction = nullptr;
     QAction* WithListingAction = nullptr;
+    QAction* PageBackgroundAction = nullptr;
     QAction* ZoomInAction = nullptr;
     QAction* ZoomOutAction = nullptr;
     QAction* ZoomResetAction = nullptr;
@@ -57,7 +59,7 @@ public:
     void ZoomIn();
     void ZoomOut();
     void ZoomReset();
-    // The title and listing the pages of a print or PDF carry.
+    // The title, listing and look the pages of a print or PDF have.
     TChartPageOptions PageOptions() const;
 
     // The export's file dialog, starting where the last export went, else in

@@ -458,7 +458,8 @@ void TForm1::CreateMenus() {
     file->addSeparator();
     file->addActions({ExportPictureAction, PrintPreviewAction, PrintAction});
     QMenu* pictureOptions = file->addMenu(u"图片和打印选项"_s);
-    pictureOptions->addActions({PngTwiceAction, WithListingAction});
+    pictureOptions->addActions(
+        {PngTwiceAction, WithListingAction, PictureOps->PageBackgroundAction});
     file->addSeparator();
     file->addAction(NewAction(u"退出"_s, QKeySequence(Qt::CTRL | Qt::Key_Q),
                               &TForm1::SpeedButton5Click, window));

@@ -22,12 +22,15 @@ namespace {
 // The largest image made: 256 MB of pixels.
 constexpr qint64 MaxImagePixels = 64LL * 1024 * 1024;
 
-// Page furniture in chart units (1/96 inch).
-constexpr double HeaderHeight = 26;
+// Page furniture in page units (1/96 inch).
+constexpr double HeaderHeight = PageHeaderHeight;
 constexpr double ListingGap = 16;
 constexpr double ListingMinWidth = 240;
 constexpr double ListingLineHeight = 14;
-constexpr double ColumnGap = 24;
+constexpr double ColumnGap = PageColumnGap;
+constexpr double PointsPerUnit = 72.0 / 96.0;
+// How much smaller each scale tried below the largest is.
+constexpr double ScaleStep = 0.98;
 
 QFont HeaderFont() {
     QFont font(u"sans-serif"_s);
@@ -40,18 +43,6 @@ QFont ListingFont() {
     font.setStyleHint(QFont::TypeWriter);
     font.setPixelSize(11);
     return font;
-}
-
-std::vector<std::pair<int32_t, int32_t>> ObjectRows(const TFcCanvas& chart) {
-    std::vector<std::pair<int32_t, int32_t>> rows;
-    const std::vector<TFcObject*> objects = chart.Objects();
-    rows.reserve(objects.size());
-    for (const TFcObject* object : objects)
-        if (object->Visible()) {
-            const TFcRect r = object->BoundsRect();
-            rows.emplace_back(r.Top, r.Bottom);
-        }
-    return rows;
 }
 
 // The SVG generator writes every painter state it is handed as a group of
@@ -248,11 +239,10 @@ private:
     QByteArray OpenTransform;
 };
 
-void PaintArea(const TFcCanvas& chart, QPainter& painter, const TFcRect& area,
-               const TFcCanvas::TPaintIndex* index = nullptr) {
+void PaintArea(const TFcCanvas& chart, QPainter& painter, const TFcRect& area) {
     painter.save();
     painter.translate(-area.Left, -area.Top);
-    chart.PaintContent(painter, area, TFcCanvas::TPaintFor::Picture, index);
+    chart.PaintContent(painter, area, TFcCanvas::TPaintFor::Picture);
     painter.restore();
 }
 
@@ -345,14 +335,15 @@ QByteArray ChartPdf(TFcCanvas& chart, const TChartPageOptions& options) {
     return bytes;
 }
 
-std::vector<std::pair<int32_t, int32_t>>
-SplitChartRows(std::vector<std::pair<int32_t, int32_t>> objectRows, int32_t top, int32_t bottom,
-               int32_t pageHeight) {
-    pageHeight = std::max<int32_t>(1, pageHeight);
+namespace {
+
+using TRows = std::vector<std::pair<int32_t, int32_t>>;
+
+// The rows covered by objects, merged into runs: a cut may fall on any row
+// that starts no run's inside.
+TRows CoveredRows(TRows objectRows) {
     std::sort(objectRows.begin(), objectRows.end());
-    // The rows covered, merged into runs: a cut may fall on any row that
-    // starts no run's inside.
-    std::vector<std::pair<int32_t, int32_t>> covered;
+    TRows covered;
     for (const auto& [t, b] : objectRows) {
         if (b <= t)
             continue;
@@ -361,7 +352,12 @@ SplitChartRows(std::vector<std::pair<int32_t, int32_t>> objectRows, int32_t top,
         else
             covered.emplace_back(t, b);
     }
-    std::vector<std::pair<int32_t, int32_t>> pages;
+    return covered;
+}
+
+TRows SplitCoveredRows(const TRows& covered, int32_t top, int32_t bottom, int32_t pageHeight) {
+    pageHeight = std::max<int32_t>(1, pageHeight);
+    TRows pages;
     std::size_t run = 0;
     int32_t start = top;
     while (start < bottom) {
@@ -393,93 +389,220 @@ SplitChartRows(std::vector<std::pair<int32_t, int32_t>> objectRows, int32_t top,
     return pages;
 }
 
+} // namespace
+
+std::vector<std::pair<int32_t, int32_t>>
+SplitChartRows(std::vector<std::pair<int32_t, int32_t>> objectRows, int32_t top, int32_t bottom,
+               int32_t pageHeight) {
+    return SplitCoveredRows(CoveredRows(std::move(objectRows)), top, bottom, pageHeight);
+}
+
 int ChartColumnsPerPage(double columnWidth, double width) {
     if (columnWidth <= 0)
         return 1;
     return std::max(1, int(std::floor((width + ColumnGap) / (columnWidth + ColumnGap))));
 }
 
-int PaintChartPages(TFcCanvas& chart, QPainter& painter, QPagedPaintDevice& device,
-                    const TChartPageOptions& options) {
-    const double unit = device.logicalDpiX() / 96.0; // device pixels a chart unit
-    const QRectF paint = device.pageLayout().paintRectPixels(device.logicalDpiX());
-    const double pageWidth = paint.width() / unit;
-    const double pageHeight = paint.height() / unit;
-    const double bodyHeight = std::max(1.0, pageHeight - HeaderHeight);
+TChartPageLayout LayOutChartPages(const TChartPageInput& input) {
+    TChartPageLayout layout;
+    layout.Page = input.Page;
+    layout.Area = input.Area;
+    const double pageWidth = std::max(1.0, input.Page.width());
+    const double bodyHeight = std::max(1.0, input.Page.height() - HeaderHeight);
+    const TFcRect& area = input.Area;
+    const double width = std::max(1, area.Width());
+    const TRows covered = CoveredRows(input.ObjectRows);
 
-    const TFcRect area = ChartPictureArea(chart);
-    const bool withListing = !options.Listing.isEmpty();
-    const bool beside =
-        withListing && area.Width() + ListingGap + ListingMinWidth <= pageWidth;
-    // Wider than the page (or its column): the chart is made smaller.
-    const double fit = std::min(1.0, pageWidth / area.Width());
-    const auto slices = SplitChartRows(ObjectRows(chart), area.Top, area.Bottom,
-                                       int32_t(std::floor(bodyHeight / fit)));
-    // A long narrow chain goes on in columns side by side, read like a
-    // newspaper's: as many as the page has room for, beside the listing's
-    // share when the listing goes beside.
-    const double columnWidth = area.Width() * fit;
-    const int columns = ChartColumnsPerPage(
-        columnWidth, beside ? pageWidth - ListingGap - ListingMinWidth : pageWidth);
-    const int usedColumns = std::min<int>(columns, int(slices.size()));
-    const double listingLeft = usedColumns * (columnWidth + ColumnGap) - ColumnGap + ListingGap;
+    // The smallest scale at which every text is legible, and the largest
+    // the chart's own type is made; a chart wider than the page is made
+    // narrower whatever its type.
+    const double legible =
+        PageLegiblePoints / (PointsPerUnit * std::max(1.0, input.SmallestTextPixels));
+    const double largest = std::max(
+        legible, PageLargestPoints / (PointsPerUnit * std::max(1.0, input.LargestTextPixels)));
+    const bool withListing = input.ListingLines > 0;
+    layout.ListingBeside = withListing && width * std::min(legible, pageWidth / width) +
+                                                  ListingGap + ListingMinWidth <=
+                                              pageWidth;
+    // Beside the chart, the listing takes the width of its widest line, or
+    // what a legible column leaves; a longer line is cut at the page's edge.
+    const double listingWidth =
+        layout.ListingBeside
+            ? std::min(std::max(1.0, input.ListingWidth),
+                       pageWidth - ListingGap - width * std::min(legible, pageWidth / width))
+            : std::min(pageWidth, std::max(1.0, input.ListingWidth));
+    const double chartWidth = layout.ListingBeside ? pageWidth - ListingGap - listingWidth
+                                                   : pageWidth;
+    const double high = std::min(largest, chartWidth / width);
+    const double low = std::min(legible, high);
 
-    const int linesPerPage = std::max(1, int(bodyHeight / ListingLineHeight));
-    const int listingPages =
-        withListing ? int((options.Listing.size() + linesPerPage - 1) / linesPerPage) : 0;
-    const int chartPages = int((slices.size() + size_t(columns) - 1) / size_t(columns));
-    const int pageCount = beside ? std::max(chartPages, listingPages) : chartPages + listingPages;
-
-    const auto paintHeader = [&](int page) {
-        painter.setFont(HeaderFont());
-        painter.setPen(QPen(Qt::black, 0.5));
-        const QRectF line(0, 0, pageWidth, HeaderHeight - 8);
-        painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, options.Title);
-        painter.drawText(line, Qt::AlignRight | Qt::AlignVCenter,
-                         u"第 %1 页，共 %2 页"_s.arg(page + 1).arg(pageCount));
-        painter.drawLine(QPointF(0, HeaderHeight - 6), QPointF(pageWidth, HeaderHeight - 6));
+    layout.LinesPerPage = std::max(1, int(bodyHeight / ListingLineHeight));
+    layout.ListingPages = int((input.ListingLines + layout.LinesPerPage - 1) / layout.LinesPerPage);
+    const auto layOutAt = [&](double scale) {
+        layout.Scale = scale;
+        layout.Slices = SplitCoveredRows(covered, area.Top, area.Bottom,
+                                         int32_t(std::floor(bodyHeight / scale)));
+        layout.ColumnWidth = width * scale;
+        layout.Columns = ChartColumnsPerPage(layout.ColumnWidth, chartWidth);
+        layout.ChartPages =
+            int((layout.Slices.size() + std::size_t(layout.Columns) - 1) / std::size_t(layout.Columns));
+        layout.PageCount = layout.ListingBeside
+                               ? std::max(layout.ChartPages, layout.ListingPages)
+                               : layout.ChartPages + layout.ListingPages;
+        return layout.PageCount;
     };
-    const auto paintListing = [&](int firstLine, double left, double width) {
+    // The largest scale that needs no more pages and no more pieces than
+    // the legible one: a short chart stays in one piece, a long one keeps
+    // as many columns as fit at a legible size. A few dozen cuts of the
+    // merged rows at most.
+    const int fewestPages = layOutAt(low);
+    const std::size_t fewestPieces = layout.Slices.size();
+    const auto noMore = [&] {
+        return layout.PageCount <= fewestPages && layout.Slices.size() <= fewestPieces;
+    };
+    for (double scale = high; scale > low; scale *= ScaleStep) {
+        layOutAt(scale);
+        if (noMore())
+            break;
+    }
+    if (!noMore())
+        layOutAt(low);
+
+    // Centred: the columns of the fullest page, with the listing beside
+    // them, across; the tallest piece, or the listing beside it, down.
+    const int used = int(std::min<std::size_t>(std::size_t(layout.Columns), layout.Slices.size()));
+    const double columnsWidth = used * (layout.ColumnWidth + ColumnGap) - ColumnGap;
+    double tallest = 0;
+    for (const auto& [top, bottom] : layout.Slices)
+        tallest = std::max(tallest, (bottom - top) * layout.Scale);
+    double contentWidth = columnsWidth;
+    double contentHeight = tallest;
+    if (layout.ListingBeside) {
+        contentWidth += ListingGap + listingWidth;
+        contentHeight = std::max(
+            contentHeight,
+            double(std::min<qsizetype>(input.ListingLines, layout.LinesPerPage)) * ListingLineHeight);
+    }
+    layout.Left = std::max(0.0, (pageWidth - contentWidth) / 2);
+    layout.Top = HeaderHeight + std::max(0.0, (bodyHeight - contentHeight) / 2);
+    layout.ListingLeft = layout.ListingBeside
+                             ? layout.Left + columnsWidth + ListingGap
+                             : std::clamp(layout.Left, 0.0, pageWidth - listingWidth);
+    return layout;
+}
+
+TChartPageInput ChartPageInput(TFcCanvas& chart, const QSizeF& page,
+                               const TChartPageOptions& options) {
+    TChartPageInput input;
+    input.Area = ChartPictureArea(chart);
+    input.Page = page;
+    // The type of what the page shows, as it is set: in its object's font,
+    // smaller where the text does not fit its box.
+    double smallest = 0, largest = 0;
+    const std::vector<TFcObject*> objects = chart.Objects();
+    input.ObjectRows.reserve(objects.size());
+    const auto seeText = [&](const TFcTextFit& fit) {
+        const double pixels = fit.Font.pixelSize();
+        smallest = smallest > 0 ? std::min(smallest, pixels) : pixels;
+        largest = std::max(largest, pixels);
+    };
+    for (const TFcObject* object : objects) {
+        if (!object->Visible())
+            continue;
+        const TFcRect r = object->BoundsRect();
+        input.ObjectRows.emplace_back(r.Top, r.Bottom);
+        if (!object->Text().isEmpty())
+            seeText(TFcCanvas::FitObjectText(*object));
+        if (!object->Detail().isEmpty() && object->DetailHeight() > 0)
+            seeText(TFcCanvas::FitObjectDetail(*object));
+    }
+    if (smallest > 0) {
+        input.SmallestTextPixels = smallest;
+        input.LargestTextPixels = largest;
+    }
+    input.ListingLines = options.Listing.size();
+    const QFontMetricsF metrics(ListingFont());
+    for (const QString& line : options.Listing)
+        input.ListingWidth = std::max(input.ListingWidth, metrics.horizontalAdvance(line));
+    return input;
+}
+
+TChartPageLayout LayOutChartPages(TFcCanvas& chart, const QSizeF& page,
+                                  const TChartPageOptions& options) {
+    return LayOutChartPages(ChartPageInput(chart, page, options));
+}
+
+void PaintChartPage(const TFcCanvas& chart, QPainter& painter, const TChartPageLayout& layout,
+                    int page, const TChartPageOptions& options,
+                    const TFcCanvas::TPaintIndex* index) {
+    const double pageWidth = layout.Page.width();
+    const double bodyHeight = std::max(1.0, layout.Page.height() - HeaderHeight);
+    painter.save();
+    painter.setFont(HeaderFont());
+    painter.setPen(QPen(Qt::black, 0.5));
+    const QRectF line(0, 0, pageWidth, HeaderHeight - 8);
+    painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, options.Title);
+    painter.drawText(line, Qt::AlignRight | Qt::AlignVCenter,
+                     u"第 %1 页，共 %2 页"_s.arg(page + 1).arg(layout.PageCount));
+    painter.drawLine(QPointF(0, HeaderHeight - 6), QPointF(pageWidth, HeaderHeight - 6));
+    painter.restore();
+
+    const auto paintListing = [&](int firstLine, double left, double top) {
         painter.save();
-        painter.setClipRect(QRectF(left, HeaderHeight, width, bodyHeight));
+        painter.setClipRect(QRectF(left, HeaderHeight, pageWidth - left, bodyHeight));
         painter.setFont(ListingFont());
         painter.setPen(Qt::black);
         const QFontMetricsF metrics(ListingFont());
-        const int last = std::min<int>(int(options.Listing.size()), firstLine + linesPerPage);
+        const int last = std::min<int>(int(options.Listing.size()), firstLine + layout.LinesPerPage);
         for (int i = firstLine; i < last; ++i)
-            painter.drawText(QPointF(left, HeaderHeight + (i - firstLine) * ListingLineHeight +
-                                               metrics.ascent()),
-                             options.Listing[i]);
+            painter.drawText(
+                QPointF(left, top + (i - firstLine) * ListingLineHeight + metrics.ascent()),
+                options.Listing[i]);
         painter.restore();
     };
 
+    const TFcRect& area = layout.Area;
+    const TFcCanvas::TPaintFor purpose =
+        options.WithBackground ? TFcCanvas::TPaintFor::Picture : TFcCanvas::TPaintFor::Page;
+    if (page < layout.ChartPages) {
+        const std::size_t first = std::size_t(page) * std::size_t(layout.Columns);
+        const std::size_t end =
+            std::min(layout.Slices.size(), first + std::size_t(layout.Columns));
+        for (std::size_t slice = first; slice < end; ++slice) {
+            const auto [top, bottom] = layout.Slices[slice];
+            painter.save();
+            painter.translate(layout.SlicePlace(slice));
+            painter.scale(layout.Scale, layout.Scale);
+            painter.setClipRect(QRectF(0, 0, area.Width(), bottom - top));
+            painter.translate(-area.Left, -top);
+            chart.PaintContent(painter, {area.Left, top, area.Right, bottom}, purpose, index);
+            painter.restore();
+        }
+    }
+    if (layout.ListingBeside) {
+        if (page < layout.ListingPages)
+            paintListing(page * layout.LinesPerPage, layout.ListingLeft, layout.Top);
+    } else if (page >= layout.ChartPages) {
+        paintListing((page - layout.ChartPages) * layout.LinesPerPage, layout.ListingLeft,
+                     HeaderHeight);
+    }
+}
+
+int PaintChartPages(TFcCanvas& chart, QPainter& painter, QPagedPaintDevice& device,
+                    const TChartPageOptions& options) {
+    const double unit = device.logicalDpiX() / 96.0; // device pixels a page unit
+    const QRectF paint = device.pageLayout().paintRectPixels(device.logicalDpiX());
+    const TChartPageLayout layout =
+        LayOutChartPages(chart, QSizeF(paint.width() / unit, paint.height() / unit), options);
     // Each piece paints only what lies in its rows.
     const TFcCanvas::TPaintIndex index = chart.MakePaintIndex();
-    for (int page = 0; page < pageCount; ++page) {
+    for (int page = 0; page < layout.PageCount; ++page) {
         if (page > 0)
             device.newPage();
         painter.save();
         painter.scale(unit, unit);
-        paintHeader(page);
-        for (int column = 0; column < columns; ++column) {
-            const size_t slice = size_t(page) * size_t(columns) + size_t(column);
-            if (page >= chartPages || slice >= slices.size())
-                break;
-            const auto [top, bottom] = slices[slice];
-            painter.save();
-            painter.translate(column * (columnWidth + ColumnGap), HeaderHeight);
-            painter.scale(fit, fit);
-            painter.setClipRect(QRectF(0, 0, area.Width(), bottom - top));
-            PaintArea(chart, painter, {area.Left, top, area.Right, bottom}, &index);
-            painter.restore();
-        }
-        if (beside) {
-            if (page < listingPages)
-                paintListing(page * linesPerPage, listingLeft, pageWidth - listingLeft);
-        } else if (page >= chartPages) {
-            paintListing((page - chartPages) * linesPerPage, 0, pageWidth);
-        }
+        PaintChartPage(chart, painter, layout, page, options, &index);
         painter.restore();
     }
-    return pageCount;
+    return layout.PageCount;
 }

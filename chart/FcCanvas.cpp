@@ -556,14 +556,22 @@ void ForEntriesIn(const TEntries& entries, const TFcRowIndex* index, const TFcRe
 void TFcCanvas::PaintContent(QPainter& painter, const TFcRect& area, TPaintFor purpose,
                                     const TPaintIndex* index) const {
     const bool screen = purpose == TPaintFor::Screen;
+    const bool page = purpose == TPaintFor::Page;
     painter.save();
     painter.setClipRect(FcToQRect(area), Qt::IntersectClip);
-    painter.fillRect(FcToQRect(area), FcToQColor(ColorValue));
+    if (!page)
+        painter.fillRect(FcToQRect(area), FcToQColor(ColorValue));
     std::vector<std::size_t> found;
+    // Objects a page leaves off: their lines are joined once the lines are drawn.
+    std::vector<const TFcObject*> passed;
     ForEntriesIn(ObjectStore.Entries(), index ? &index->Objects : nullptr, area, found,
                  [&](const auto& e) {
-                     if (e.Rect.Moved(Bands[size_t(e.Band)]).Intersects(area) &&
-                         e.Item->VisibleValue)
+                     if (!e.Rect.Moved(Bands[size_t(e.Band)]).Intersects(area) ||
+                         !e.Item->VisibleValue)
+                         return;
+                     if (page && !e.Item->OnPagesValue)
+                         passed.push_back(e.Item.get());
+                     else
                          PaintObject(painter, *e.Item);
                  });
     painter.setRenderHint(QPainter::Antialiasing, false);
@@ -587,6 +595,18 @@ void TFcCanvas::PaintContent(QPainter& painter, const TFcRect& area, TPaintFor p
                              QPoint(line.Last.X + d.X, line.Last.Y + d.Y));
         }
     });
+    for (const TFcObject* o : passed) {
+        // Where each line meets the object, joined in turn: a spot's two
+        // lines become one through the place of its marker.
+        std::optional<QPoint> previous;
+        for (const TFcConnection* c : o->ConnectionList) {
+            const TFcPoint end = c->SourceObject == o ? c->FirstEnd() : c->LastEnd();
+            const QPoint at(end.X, end.Y);
+            if (previous)
+                painter.drawLine(*previous, at);
+            previous = at;
+        }
+    }
     if (!screen) {
         painter.restore();
         return;

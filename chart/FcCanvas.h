@@ -116,8 +116,11 @@ public:
 
     // Paints the part of the content that lies in area (content coordinates).
     // A picture (export, print, clipboard) leaves out the selection, the
-    // check's marks and a drop target: only the chart itself.
-    enum class TPaintFor { Screen, Picture };
+    // check's marks and a drop target: only the chart itself. A page (a
+    // worksheet on paper) is a picture without the canvas's colour behind
+    // it and without the objects that are not on pages (OnPages), whose
+    // lines are joined straight across their place.
+    enum class TPaintFor { Screen, Picture, Page };
     // The objects and lines by row, for painting many areas of the canvas
     // while it does not change (a picture's pages): each area then costs
     // what lies in it, not the whole chart. Stale after any change.

@@ -66,6 +66,11 @@ public:
     void SetImageVAlign(uint8_t v) { Assign(ImageVAlignValue, v); }
     bool Visible() const { return VisibleValue; }
     void SetVisible(bool v) { Assign(VisibleValue, v); }
+    // Whether printed pages show the object. One that is only an aid to
+    // editing (a spot's marker) is left off them, and the lines that meet
+    // it are joined across its place.
+    bool OnPages() const { return OnPagesValue; }
+    void SetOnPages(bool v) { Assign(OnPagesValue, v); }
     const QString& Detail() const { return DetailValue; }
     void SetDetail(const QString& v) { Assign(DetailValue, v); }
     // Rows of the box, above its bottom edge, that the detail text takes.
@@ -123,6 +128,7 @@ private:
     uint8_t ImageHAlignValue = 0;
     uint8_t ImageVAlignValue = 0;
     bool VisibleValue = true;
+    bool OnPagesValue = true;
     uint16_t DetailHeightValue = 0;
     QString DetailValue;
 

@@ -17,6 +17,8 @@ TNormalSpot::TNormalSpot(TFcCanvas* chart, TChainList* list, bool vertical)
     Marker->SetEdgeKind(5);
     Marker->SetEdgeSides(15);
     Marker->TagCode = TagSpotMarker;
+    // A place to insert at while editing: a worksheet shows the line alone.
+    Marker->SetOnPages(false);
     Cell->AttachObject(Marker);
     TopAnchor = Chart->AddObject();
     Cell->AttachObject(TopAnchor);

@@ -50,6 +50,12 @@ TBlocks Chain(int count) {
     return blocks;
 }
 
+// The printable part of an A4 page less 12 mm margins, in page units, as
+// ChartPdf writes it.
+QSizeF A4Printable() {
+    return {(210.0 - 24) / 25.4 * 96, (297.0 - 24) / 25.4 * 96};
+}
+
 int PdfPageCount(const QByteArray& pdf) {
     return int(QString::fromLatin1(pdf).count(QRegularExpression(u"/Type\\s*/Page(?![s\\w])"_s)));
 }
@@ -206,26 +212,189 @@ TEST(ChartPicture, ALongChainIsSplitOverPagesAtBlockBoundaries) {
 
     // The pieces stand side by side in as many columns as fit across the
     // page, so the narrow chain takes a few pages, not one a piece.
-    const double pageWidth = (210.0 - 24) / 25.4 * 96;
-    const int columns = ChartColumnsPerPage(area.Width(), pageWidth);
-    EXPECT_GE(columns, 3);
-    const auto pagesOf = [&](int perPage) { return (int(slices.size()) + perPage - 1) / perPage; };
+    const QSizeF page = A4Printable();
+    const TChartPageLayout alone = LayOutChartPages(picture.Chart, page, {u"long.rer"_s, {}});
+    EXPECT_GE(alone.Columns, 3);
+    EXPECT_EQ(alone.PageCount, (int(alone.Slices.size()) + alone.Columns - 1) / alone.Columns);
     const QByteArray pdf = ChartPdf(picture.Chart, {u"long.rer"_s, {}});
-    EXPECT_EQ(PdfPageCount(pdf), pagesOf(columns));
+    EXPECT_EQ(PdfPageCount(pdf), alone.PageCount);
     // The listing beside the chart takes its share of the width; its 300
     // lines need fewer pages than the chart's columns.
     TSimpleXML scratch;
     QStringList listing = ProgramListingLines(picture.Chain.Program(), scratch);
     ASSERT_GE(listing.size(), 300);
-    const int besideColumns = ChartColumnsPerPage(area.Width(), pageWidth - 16 - 240);
-    EXPECT_LT(besideColumns, columns);
-    EXPECT_EQ(PdfPageCount(ChartPdf(picture.Chart, {u"long.rer"_s, listing})),
-              pagesOf(besideColumns));
+    const TChartPageLayout beside = LayOutChartPages(picture.Chart, page, {u"long.rer"_s, listing});
+    EXPECT_TRUE(beside.ListingBeside);
+    EXPECT_LT(beside.Columns, alone.Columns);
+    EXPECT_EQ(beside.PageCount, beside.ChartPages);
+    EXPECT_EQ(PdfPageCount(ChartPdf(picture.Chart, {u"long.rer"_s, listing})), beside.PageCount);
     // A listing longer than the chart runs on by itself.
     while (listing.size() < 4000)
         listing += listing;
-    EXPECT_GT(PdfPageCount(ChartPdf(picture.Chart, {u"long.rer"_s, listing})),
-              pagesOf(besideColumns));
+    EXPECT_GT(PdfPageCount(ChartPdf(picture.Chart, {u"long.rer"_s, listing})), beside.PageCount);
+}
+
+// The layout of input at scale, whatever the chart's type says.
+TChartPageLayout LayoutAt(TChartPageInput input, double scale) {
+    input.SmallestTextPixels = PageLegiblePoints / (0.75 * scale);
+    input.LargestTextPixels = 1e9;
+    return LayOutChartPages(input);
+}
+
+// A worksheet uses the page: a short chart as large as it fits up to the
+// largest type, a long one at a legible size in as many columns as fit,
+// centred across (and down where it does not fill the page), and every
+// object on one page once.
+TEST(ChartPicture, PagesScaleTheChartToThePageAndCentreIt) {
+    const struct {
+        const char* Name;
+        int Blocks;
+        bool Listing;
+        bool AtLargest; // the chart's largest type at PageLargestPoints
+    } cases[] = {
+        {"short", 3, false, true},   {"short with its listing", 3, true, true},
+        {"a page's worth", 8, false, false}, {"a lesson", 40, false, false},
+        {"long", 150, false, false},
+        {"long with its listing", 150, true, false}, {"very long", 1000, false, false},
+    };
+    const QSizeF page = A4Printable();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TOffscreenChart picture(Chain(c.Blocks));
+        TChartPageOptions options{u"t.rer"_s, {}};
+        TSimpleXML scratch;
+        if (c.Listing)
+            options.Listing = ProgramListingLines(picture.Chain.Program(), scratch);
+        const TChartPageInput input = ChartPageInput(picture.Chart, page, options);
+        const TChartPageLayout layout = LayOutChartPages(input);
+
+        // The type as set on paper, in points: at least legible, at most
+        // the largest.
+        double smallest = 1e9, largest = 0;
+        const auto see = [&](const TFcTextFit& fit) {
+            smallest = std::min<double>(smallest, fit.Font.pixelSize());
+            largest = std::max<double>(largest, fit.Font.pixelSize());
+        };
+        for (const TFcObject* object : picture.Chart.Objects()) {
+            if (!object->Visible())
+                continue;
+            if (!object->Text().isEmpty())
+                see(TCustomFlowChart::FitObjectText(*object));
+            if (!object->Detail().isEmpty())
+                see(TCustomFlowChart::FitObjectDetail(*object));
+        }
+        const double points = 0.75 * layout.Scale;
+        EXPECT_GE(smallest * points, PageLegiblePoints - 1e-9) << layout.Scale;
+        EXPECT_LE(largest * points, PageLargestPoints + 1e-9) << layout.Scale;
+        if (c.AtLargest) {
+            EXPECT_NEAR(largest * points, PageLargestPoints, 1e-6);
+        }
+        // No more pages and pieces than at the smallest legible type; a
+        // little larger would need more of either, or more than the page's
+        // width.
+        const double legible = PageLegiblePoints / (0.75 * smallest);
+        const TChartPageLayout atLegible = LayoutAt(input, legible);
+        EXPECT_LE(layout.PageCount, atLegible.PageCount);
+        EXPECT_LE(layout.Slices.size(), atLegible.Slices.size());
+        if (!c.AtLargest) {
+            const TChartPageLayout larger = LayoutAt(input, layout.Scale * 1.03);
+            EXPECT_TRUE(larger.PageCount > layout.PageCount ||
+                        larger.Slices.size() > layout.Slices.size() ||
+                        larger.ColumnWidth > page.width() - (c.Listing ? 256 : 0))
+                << layout.Scale;
+        }
+        EXPECT_EQ(PdfPageCount(ChartPdf(picture.Chart, options)), layout.PageCount);
+
+        // Every object on one piece, none cut; each piece inside its page.
+        for (const TFcObject* object : picture.Chart.Objects()) {
+            if (!object->Visible())
+                continue;
+            const TFcRect r = object->BoundsRect();
+            int holding = 0;
+            for (const auto& [top, bottom] : layout.Slices) {
+                holding += top <= r.Top && r.Bottom <= bottom && r.Top < bottom;
+                EXPECT_FALSE(r.Top < bottom && bottom < r.Bottom) << "cut at " << bottom;
+            }
+            EXPECT_EQ(holding, 1) << r.Top << ".." << r.Bottom;
+        }
+        double left = page.width(), right = 0, bottom = 0;
+        for (std::size_t i = 0; i < layout.Slices.size(); ++i) {
+            const auto [top, end] = layout.Slices[i];
+            EXPECT_LT(layout.SlicePage(i), layout.ChartPages);
+            const QPointF at = layout.SlicePlace(i);
+            left = std::min(left, at.x());
+            right = std::max(right, at.x() + layout.ColumnWidth);
+            bottom = std::max(bottom, at.y() + (end - top) * layout.Scale);
+        }
+        if (layout.ListingBeside)
+            right = std::max(right, layout.ListingLeft + input.ListingWidth);
+        EXPECT_GE(left, 0);
+        EXPECT_LE(bottom, page.height() + 1e-6);
+        EXPECT_NEAR(left, page.width() - right, 1) << "centred across";
+        if (!layout.ListingBeside) {
+            EXPECT_NEAR(layout.Top - PageHeaderHeight, page.height() - bottom, 1) << "centred down";
+        }
+    }
+}
+
+// A page painted at one pixel a page unit on white, as the writer paints it.
+QImage PaintedPage(TFcCanvas& chart, const TChartPageOptions& options, TChartPageLayout& layout) {
+    layout = LayOutChartPages(chart, A4Printable(), options);
+    QImage image(layout.Page.toSize(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    PaintChartPage(chart, painter, layout, 0, options);
+    return image;
+}
+
+// A worksheet has the blocks and their lines on white: no colour behind
+// them, no spots to insert at, the line running on through a spot's place.
+// The option brings both back.
+TEST(ChartPicture, PagesLeaveOffTheBackgroundAndTheSpotsUnlessAsked) {
+    TOffscreenChart picture(Chain(6));
+    const QColor sky = FcToQColor(clSkyBlue);
+    const QColor spot = FcToQColor(0xAAEBFF);
+    const auto count = [](const QImage& image, const QColor& colour) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += image.pixelColor(x, y) == colour;
+        return n;
+    };
+    std::vector<const TFcObject*> markers;
+    for (const TFcObject* object : picture.Chart.Objects())
+        if (object->TagCode == TagSpotMarker)
+            markers.push_back(object);
+    ASSERT_EQ(markers.size(), 7u);
+    for (const bool withBackground : {false, true}) {
+        SCOPED_TRACE(withBackground);
+        TChartPageOptions options{u"t.rer"_s, {}, withBackground};
+        TChartPageLayout layout;
+        const QImage page = PaintedPage(picture.Chart, options, layout);
+        ASSERT_EQ(layout.ChartPages, 1);
+        ASSERT_EQ(layout.Slices.size(), 1u);
+        const int skyPixels = count(page, sky), spotPixels = count(page, spot);
+        if (withBackground) {
+            EXPECT_GT(skyPixels, 1000);
+            EXPECT_GT(spotPixels, 100);
+            continue;
+        }
+        EXPECT_EQ(skyPixels, 0);
+        EXPECT_EQ(spotPixels, 0);
+        // The middle of each spot's place is on the line.
+        for (const TFcObject* marker : markers) {
+            const TFcRect r = marker->BoundsRect();
+            const QPoint at = (layout.SlicePlace(0) +
+                               QPointF((r.Left + r.Width() / 2 - layout.Area.Left) * layout.Scale,
+                                       ((r.Top + r.Bottom) / 2.0 - layout.Slices[0].first) *
+                                           layout.Scale))
+                                  .toPoint();
+            int darkest = 255;
+            for (int dx = -1; dx <= 1; ++dx)
+                darkest = std::min(darkest, qGray(page.pixel(at.x() + dx, at.y())));
+            EXPECT_LT(darkest, 100) << r.Top;
+        }
+    }
 }
 
 TEST(ChartPicture, PngIsTheChartAtOneOrTwoPixelsAUnit) {

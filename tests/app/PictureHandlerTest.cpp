@@ -98,6 +98,18 @@ TEST(PictureHandler, PagesCarryTheTitleAndTheListingWhenAskedFor) {
     options = w.Pictures.PageOptions();
     EXPECT_EQ(options.Title, u"square.rer"_s);
     EXPECT_EQ(options.Listing, (QStringList{u"10 REM \"DEDEVAV\""_s, u"20 REM \"FDX\""_s}));
+
+    // A worksheet leaves off the background and the spots unless asked,
+    // and the next window remembers the choice.
+    EXPECT_FALSE(options.WithBackground);
+    w.Pictures.PageBackgroundAction->trigger();
+    EXPECT_TRUE(w.Pictures.PageOptions().WithBackground);
+    EXPECT_TRUE(w.Settings.value(u"picture/pageBackground"_s).toBool());
+    TPictureHandler next{&w.Window, w.Chart, w.Chain, w.Scratch, w.Settings,
+                         [] { return QString(); }, [] { return QString(); }};
+    EXPECT_TRUE(next.PageBackgroundAction->isChecked());
+    w.Pictures.PageBackgroundAction->trigger();
+    EXPECT_FALSE(w.Pictures.PageOptions().WithBackground);
 }
 
 // The program's own folder is the current one: the dialog never starts

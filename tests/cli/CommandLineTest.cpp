@@ -483,7 +483,8 @@ TEST(CommandLine, ExportChartWritesPicturesWithoutADisplay) {
     QSize one;
     for (const auto& [name, extra] : std::vector<std::pair<QString, QStringList>>{
              {u"a.png"_s, {}}, {u"b.png"_s, {u"--scale"_s, u"2"_s}}, {u"c.svg"_s, {}},
-             {u"d.pdf"_s, {u"--listing"_s}}}) {
+             {u"d.pdf"_s, {u"--listing"_s}}, {u"p.pdf"_s, {}},
+             {u"q.pdf"_s, {u"--page-background"_s}}}) {
         SCOPED_TRACE(name.toStdString());
         const TRun run = RunProgram(QStringList{u"export-chart"_s, chart, dir.filePath(name)} + extra);
         EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
@@ -498,6 +499,9 @@ TEST(CommandLine, ExportChartWritesPicturesWithoutADisplay) {
             EXPECT_TRUE(bytes.startsWith("%PDF"));
     }
     EXPECT_GT(one.height(), one.width());
+    // Pages are a worksheet unless asked for the background and the spots,
+    // which take their own drawing.
+    EXPECT_GT(ReadBytes(dir.filePath(u"q.pdf"_s)).size(), ReadBytes(dir.filePath(u"p.pdf"_s)).size());
     // Wrong extensions and scales are usage errors; a missing chart a failure
     // that writes nothing.
     EXPECT_EQ(RunProgram({u"export-chart"_s, chart, dir.filePath(u"e.bmp"_s)}).ExitCode, 2);
