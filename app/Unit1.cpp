@@ -509,15 +509,6 @@ void TForm1::SetDialogs(const TBlockDialogs& dialogs) {
     }
 }
 
-namespace {
-
-bool HasExtension(const QString& path, const QString& extension) {
-    const qsizetype dot = path.lastIndexOf(u'.');
-    return dot >= 0 && path.mid(dot).compare(extension, Qt::CaseInsensitive) == 0;
-}
-
-} // namespace
-
 QString TForm1::RunFileDialog(TFileDialog which) {
     if (which == TFileDialog::PictureDialog)
         return PictureOps->RunPictureDialog(DocumentFiles->Folder);
