@@ -24,6 +24,7 @@
 
 #include <QAction>
 #include <QDockWidget>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -137,6 +138,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     Splitter1->setStretchFactor(1, 0);
     Splitter1->setSizes({ChartStartWidth, 618 - 145 - ChartStartWidth - 5});
     Splitter1->installEventFilter(this);
+    FlowChart1->installEventFilter(this);
     connect(Splitter1, &QSplitter::splitterMoved, this,
             [this] { ListingWidth = Memo1->width(); });
     row->addWidget(Splitter1, 1);
@@ -190,6 +192,15 @@ QToolButton* TForm1::MakeToolButton(const QString& name, const QString& icon, in
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Splitter1 && event->type() == QEvent::Resize)
         FitSplitter();
+    // Tab from the chart goes to the palette beside it, as the empty
+    // chart's hint says, not past it to the listing.
+    if (watched == FlowChart1 && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier) {
+            NavBar1->FocusFirstItem();
+            return true;
+        }
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 

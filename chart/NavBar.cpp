@@ -234,6 +234,18 @@ QAbstractButton* TNavBar::GroupButton(int group) const {
     return group >= 0 && group < GroupCount() ? Groups[size_t(group)].Header : nullptr;
 }
 
+void TNavBar::FocusFirstItem() {
+    for (const TGroup& group : Groups)
+        if (group.Page->isVisible() && !group.Kinds.empty()) {
+            QAbstractButton* first = Buttons[size_t(group.Kinds.front() - 1)];
+            first->setFocus(Qt::TabFocusReason);
+            group.Page->ensureWidgetVisible(first);
+            return;
+        }
+    if (!Groups.empty())
+        Groups.front().Header->setFocus(Qt::TabFocusReason);
+}
+
 std::vector<QAbstractButton*> TNavBar::KeyStops() const {
     std::vector<QAbstractButton*> stops;
     for (const TGroup& group : Groups) {

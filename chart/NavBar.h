@@ -43,6 +43,9 @@ public:
     // The item's button in its group, or none for kinds in no group.
     QAbstractButton* ItemButton(int kind) const;
     QAbstractButton* GroupButton(int group) const;
+    // Gives the keys to the open group's first item (its header when no
+    // group is open), shown: where Tab from the chart leads.
+    void FocusFirstItem();
 
 signals:
     void ItemClicked(int kind);

@@ -117,6 +117,23 @@ TEST(EditingKeys, ThePaletteAndTheChartWorkFromTheKeyboard) {
     delete &form;
 }
 
+// Tab from the chart reaches the palette, as the empty chart's hint says:
+// Down walks the items and Enter inserts the chosen one after the selected
+// spot, giving the keys back to the chart.
+TEST(EditingKeys, TabFromTheChartReachesThePalette) {
+    TShownForm w;
+    QTest::keyClick(w.Form.FlowChart1, Qt::Key_Tab);
+    QWidget* first = w.Form.NavBar1->ItemButton(KindNumber(TKindId::ZhiXing));
+    ASSERT_EQ(QApplication::focusWidget(), first);
+    QTest::keyClick(first, Qt::Key_Down);
+    QWidget* turn = QApplication::focusWidget();
+    EXPECT_EQ(turn, w.Form.NavBar1->ItemButton(KindNumber(TKindId::ZhuanXiang)));
+    QTest::keyClick(turn, Qt::Key_Return);
+    ASSERT_EQ(w.Form.Document()->Program().Count(), 1u);
+    EXPECT_EQ(w.Form.Document()->Program().At(0).Kind, KindNumber(TKindId::ZhuanXiang));
+    EXPECT_EQ(QApplication::focusWidget(), w.Form.FlowChart1);
+}
+
 // An empty chart says where to begin; the hint goes with the first block
 // and comes back when the chart is empty again.
 TEST(EditingKeys, AnEmptyChartSaysWhereToBegin) {
@@ -327,3 +344,4 @@ TEST(EditingKeys, TheMenuBarHoldsEveryCommand) {
 }
 
 } // namespace
+
