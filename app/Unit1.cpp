@@ -139,6 +139,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     Splitter1->setSizes({ChartStartWidth, 618 - 145 - ChartStartWidth - 5});
     Splitter1->installEventFilter(this);
     FlowChart1->installEventFilter(this);
+    FlowChart1->viewport()->installEventFilter(this);
     connect(Splitter1, &QSplitter::splitterMoved, this,
             [this] { ListingWidth = Memo1->width(); });
     row->addWidget(Splitter1, 1);
@@ -194,10 +195,13 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         FitSplitter();
     // Tab from the chart goes to the palette beside it, as the empty
     // chart's hint says, not past it to the listing.
-    if (watched == FlowChart1 && event->type() == QEvent::KeyPress) {
+    if ((watched == FlowChart1 || watched == FlowChart1->viewport()) &&
+        (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier) {
-            NavBar1->FocusFirstItem();
+            if (event->type() == QEvent::KeyPress)
+                NavBar1->FocusFirstItem();
+            event->accept();
             return true;
         }
     }
