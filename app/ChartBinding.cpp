@@ -3,7 +3,17 @@
 #include "chart/ProgramChain.h"
 #include "document/TDocument.h"
 
+#include <QPlainTextEdit>
 #include <QScopedValueRollback>
+#include <QWidget>
+
+void ShowDocumentIn(TDocument& document, QWidget* window, QPlainTextEdit* pane) {
+    window->setWindowTitle(document.Caption());
+    QObject::connect(&document, &TDocument::CaptionChanged, window, &QWidget::setWindowTitle);
+    QObject::connect(&document, &TDocument::ModifiedChanged, window, &QWidget::setWindowModified);
+    // The listing shown was the old chart's.
+    QObject::connect(&document, &TDocument::Replaced, pane, &QPlainTextEdit::clear);
+}
 
 TChartBinding::TChartBinding(TDocument& document, TProgramChain& chain, QObject* parent)
     : QObject(parent), Doc(document), Chain(chain) {

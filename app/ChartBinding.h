@@ -7,8 +7,14 @@
 
 #include <QObject>
 
+class QPlainTextEdit;
+class QWidget;
 class TDocument;
 class TProgramChain;
+
+// What the window shows of the document: its caption and modified mark on
+// window, and pane (the listing) emptied when another chart takes its place.
+void ShowDocumentIn(TDocument& document, QWidget* window, QPlainTextEdit* pane);
 
 class TChartBinding : public QObject {
     Q_OBJECT

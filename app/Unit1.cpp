@@ -230,11 +230,7 @@ void TForm1::FormCreate() {
     ChainOps->BuildInitialChain();
     DocumentOps = std::make_unique<TDocument>(SimpleXML1);
     Binding = std::make_unique<TChartBinding>(*DocumentOps, *ChainOps);
-    setWindowTitle(DocumentOps->Caption());
-    connect(DocumentOps.get(), &TDocument::CaptionChanged, this, &QWidget::setWindowTitle);
-    connect(DocumentOps.get(), &TDocument::ModifiedChanged, this, &QWidget::setWindowModified);
-    // The listing shown was the old chart's.
-    connect(DocumentOps.get(), &TDocument::Replaced, Memo1, &QPlainTextEdit::clear);
+    ShowDocumentIn(*DocumentOps, this, Memo1);
     CreateHandlers();
     AutosaveOps = std::make_unique<TAutosave>(*DocumentOps, TAutosave::RecoveryFolder());
     connect(AutosaveOps.get(), &TAutosave::ProblemChanged, this, &TForm1::ShowSafetyNote);

@@ -11,6 +11,7 @@
 #include "chart/ProgramChain.h"
 #include "app/ChartBinding.h"
 #include "document/TDocument.h"
+#include "tests/support/EditedBlocks.h"
 #include "files/UserFile.h"
 
 #include <QApplication>
@@ -47,36 +48,9 @@ protected:
         chain.SetPhraseSource([] { return QStringList{u"0.Dabo(*)"_s, u"1.前进"_s}; });
     }
 
-    std::vector<int> Kinds() const {
-        std::vector<int> kinds;
-        for (const TBlockKind& kind : BlockCatalogue())
-            if (kind.HasRecord())
-                kinds.push_back(kind.Kind);
-        return kinds;
-    }
-
-    TProgramBlock NewBlock(int kind) { return {0, kind, BuildDefaultRecord(scratch, kind)}; }
-
-    // The record of kind with its first field changed, so that edits change
-    // what the block shows where the kind shows a value.
-    std::string EditedRecord(int kind, int step) {
-        const TBlockKind* info = FindBlockKind(kind);
-        TRecordValues values = ReadRecord(scratch, BuildDefaultRecord(scratch, kind), kind);
-        if (!info->Fields.empty()) {
-            const TRecordField& field = info->Fields.front();
-            switch (field.Type) {
-            case TFieldType::Integer:
-                values.SetInt(field.Name, step % 7);
-                break;
-            case TFieldType::Boolean:
-                values.SetBool(field.Name, step % 2 == 0);
-                break;
-            default:
-                values.SetText(field.Name, step % 5 == 0 ? std::string() : "L" + std::to_string(step));
-            }
-        }
-        return BuildRecord(scratch, kind, values);
-    }
+    std::vector<int> Kinds() const { return KindsWithRecords(); }
+    TProgramBlock NewBlock(int kind) { return DefaultBlock(scratch, kind); }
+    std::string EditedRecord(int kind, int step) { return EditedRecordOf(scratch, kind, step); }
 
     // The canvas shows the model: order, kinds, records, texts, heights, a
     // gapless column and lines that join every element to the next. In the
@@ -191,13 +165,7 @@ protected:
     // As the window does: the chain shows the document, the window its
     // caption and mark, and a chart replaced empties the listing pane.
     TChartBinding binding{doc, chain};
-    const bool wired = [this] {
-        window.setWindowTitle(doc.Caption());
-        QObject::connect(&doc, &TDocument::CaptionChanged, &window, &QWidget::setWindowTitle);
-        QObject::connect(&doc, &TDocument::ModifiedChanged, &window, &QWidget::setWindowModified);
-        QObject::connect(&doc, &TDocument::Replaced, &pane, &QPlainTextEdit::clear);
-        return true;
-    }();
+    const bool wired = (ShowDocumentIn(doc, &window, &pane), true);
 };
 
 // In the plain look and in the explained one.

@@ -78,13 +78,7 @@ protected:
     // As the window does: the chain shows the document, the window its
     // caption and mark, and a chart replaced empties the listing pane.
     TChartBinding binding{doc, chain};
-    const bool wired = [this] {
-        window.setWindowTitle(doc.Caption());
-        QObject::connect(&doc, &TDocument::CaptionChanged, &window, &QWidget::setWindowTitle);
-        QObject::connect(&doc, &TDocument::ModifiedChanged, &window, &QWidget::setWindowModified);
-        QObject::connect(&doc, &TDocument::Replaced, &pane, &QPlainTextEdit::clear);
-        return true;
-    }();
+    const bool wired = (ShowDocumentIn(doc, &window, &pane), true);
 };
 
 TEST_F(DocumentTest, SaveLoadSaveIsByteIdenticalAndRestoresTextsAndHeights) {

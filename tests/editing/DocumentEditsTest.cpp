@@ -5,6 +5,7 @@
 
 #include "blocks/BlockCatalogue.h"
 #include "document/TDocument.h"
+#include "tests/support/EditedBlocks.h"
 #include "files/UserFile.h"
 
 #include <QFile>
@@ -30,35 +31,9 @@ QByteArray FileBytes(const QString& path) {
 
 class DocumentEdits : public ::testing::Test {
 protected:
-    std::vector<int> Kinds() const {
-        std::vector<int> kinds;
-        for (const TBlockKind& kind : BlockCatalogue())
-            if (kind.HasRecord())
-                kinds.push_back(kind.Kind);
-        return kinds;
-    }
-
-    TProgramBlock NewBlock(int kind) { return {0, kind, BuildDefaultRecord(scratch, kind)}; }
-
-    // The record of kind with its first field changed.
-    std::string EditedRecord(int kind, int step) {
-        const TBlockKind* info = FindBlockKind(kind);
-        TRecordValues values = ReadRecord(scratch, BuildDefaultRecord(scratch, kind), kind);
-        if (!info->Fields.empty()) {
-            const TRecordField& field = info->Fields.front();
-            switch (field.Type) {
-            case TFieldType::Integer:
-                values.SetInt(field.Name, step % 7);
-                break;
-            case TFieldType::Boolean:
-                values.SetBool(field.Name, step % 2 == 0);
-                break;
-            default:
-                values.SetText(field.Name, step % 5 == 0 ? std::string() : "L" + std::to_string(step));
-            }
-        }
-        return BuildRecord(scratch, kind, values);
-    }
+    std::vector<int> Kinds() const { return KindsWithRecords(); }
+    TProgramBlock NewBlock(int kind) { return DefaultBlock(scratch, kind); }
+    std::string EditedRecord(int kind, int step) { return EditedRecordOf(scratch, kind, step); }
 
     QTemporaryDir dir;
     TSimpleXML scratch;
