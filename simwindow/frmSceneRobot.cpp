@@ -1,0 +1,458 @@
+#include "simwindow/frmSceneRobot.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr std::array<const char*, 14> Inputs = {"PC0",  "PC1",  "PC2",  "PC3",  "PC4",
+                                                "MIC",  "ADC0", "ADC1", "ADC2", "ADC3",
+                                                "ADC4", "ADC5", "ADC6", "ADC7"};
+constexpr std::array<TSceneSensorKind, 4> Kinds = {TSceneSensorKind::Bumper,
+                                                   TSceneSensorKind::Obstacle,
+                                                   TSceneSensorKind::Floor, TSceneSensorKind::Light};
+
+bool IsSwitch(std::string_view input) {
+    return input.starts_with("PC") || input == "MIC";
+}
+
+bool IsSwitchKind(TSceneSensorKind kind) {
+    return kind == TSceneSensorKind::Bumper || kind == TSceneSensorKind::Obstacle;
+}
+
+QString InputText(const std::string& input) {
+    return QString::fromStdString(input);
+}
+
+// The colour a kind of sensor is drawn in.
+QColor KindColour(TSceneSensorKind kind) {
+    switch (kind) {
+    case TSceneSensorKind::Bumper:
+        return QColor(0xc0, 0x30, 0x30);
+    case TSceneSensorKind::Obstacle:
+        return QColor(0xe0, 0x80, 0x00);
+    case TSceneSensorKind::Floor:
+        return QColor(0x40, 0x40, 0x40);
+    case TSceneSensorKind::Light:
+        return QColor(0xc0, 0xa0, 0x00);
+    }
+    return Qt::black;
+}
+
+QDoubleSpinBox* NumberBox(double low, double high, int decimals, const QString& suffix,
+                          QWidget* parent) {
+    auto* box = new QDoubleSpinBox(parent);
+    box->setRange(low, high);
+    box->setDecimals(decimals);
+    box->setSuffix(suffix);
+    box->setKeyboardTracking(false);
+    return box;
+}
+
+} // namespace
+
+// The robot seen from above, forward up: its body, the heading, each
+// sensor as a dot with its input, the ray of an obstacle sensor to its
+// range and the direction a light sensor looks in.
+class TSceneRobotView : public QWidget {
+public:
+    explicit TSceneRobotView(QWidget* parent) : QWidget(parent) {
+        setMinimumSize(220, 220);
+        setToolTip(u"从上面看机器人，前方朝上"_s);
+    }
+    void SetRobot(const TSceneRobot& robot) {
+        Robot = robot;
+        update();
+    }
+    QSize sizeHint() const override { return {260, 260}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillRect(rect(), palette().base());
+        // Everything drawn fits: the body, every sensor and its ray.
+        double reach = std::max(Robot.RadiusMm, 1.0);
+        for (const TSceneSensor& s : Robot.Sensors) {
+            double r = std::hypot(s.AtMm.X, s.AtMm.Y);
+            if (s.Kind == TSceneSensorKind::Obstacle)
+                r += std::min(s.RangeMm, 1000.0);
+            else if (s.Kind == TSceneSensorKind::Light)
+                r += Robot.RadiusMm * 0.5;
+            reach = std::max(reach, r);
+        }
+        const double scale = (std::min(width(), height()) / 2.0 - 18.0) / reach;
+        const QPointF centre(width() / 2.0, height() / 2.0);
+        const auto at = [&](double right, double forward) {
+            return QPointF(centre.x() + right * scale, centre.y() - forward * scale);
+        };
+        const double r = Robot.RadiusMm * scale;
+        p.setPen(QPen(QColor(0x30, 0x50, 0x90), 2));
+        p.setBrush(QColor(0xd8, 0xe4, 0xf4));
+        p.drawEllipse(centre, r, r);
+        // The wheels, across the body, and the heading.
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x50, 0x50, 0x50));
+        const double wheelW = std::max(4.0, r * 0.18), wheelH = std::max(8.0, r * 0.5);
+        p.drawRect(QRectF(centre.x() - r * 0.8 - wheelW / 2, centre.y() - wheelH / 2, wheelW, wheelH));
+        p.drawRect(QRectF(centre.x() + r * 0.8 - wheelW / 2, centre.y() - wheelH / 2, wheelW, wheelH));
+        p.setPen(QPen(QColor(0x30, 0x50, 0x90), 2));
+        p.drawLine(centre, at(0, Robot.RadiusMm * 0.7));
+        QPainterPath arrow;
+        arrow.moveTo(at(0, Robot.RadiusMm * 0.85));
+        arrow.lineTo(at(-Robot.RadiusMm * 0.15, Robot.RadiusMm * 0.6));
+        arrow.lineTo(at(Robot.RadiusMm * 0.15, Robot.RadiusMm * 0.6));
+        arrow.closeSubpath();
+        p.setBrush(QColor(0x30, 0x50, 0x90));
+        p.drawPath(arrow);
+
+        for (const TSceneSensor& s : Robot.Sensors) {
+            const QPointF point = at(s.AtMm.X, s.AtMm.Y);
+            const QColor colour = KindColour(s.Kind);
+            const double rad = s.DirectionDeg * std::numbers::pi / 180.0;
+            const double dx = -std::sin(rad), dy = std::cos(rad);
+            if (s.Kind == TSceneSensorKind::Obstacle || s.Kind == TSceneSensorKind::Light) {
+                const double length =
+                    s.Kind == TSceneSensorKind::Obstacle ? std::min(s.RangeMm, 1000.0)
+                                                         : Robot.RadiusMm * 0.5;
+                p.setPen(QPen(colour, 1.5, s.Kind == TSceneSensorKind::Obstacle ? Qt::DashLine
+                                                                                 : Qt::SolidLine));
+                p.drawLine(point, at(s.AtMm.X + dx * length, s.AtMm.Y + dy * length));
+            }
+            p.setPen(QPen(Qt::white, 1));
+            p.setBrush(colour);
+            p.drawEllipse(point, 4.5, 4.5);
+            p.setPen(colour.darker(130));
+            p.drawText(point + QPointF(6, -6), InputText(s.Input));
+        }
+    }
+
+private:
+    TSceneRobot Robot;
+};
+
+std::span<const char* const> SceneSensorInputs() {
+    return Inputs;
+}
+
+bool SensorKindFitsInput(TSceneSensorKind kind, std::string_view input) {
+    return IsSwitchKind(kind) == IsSwitch(input);
+}
+
+QString SceneSensorKindCaption(TSceneSensorKind kind) {
+    switch (kind) {
+    case TSceneSensorKind::Bumper:
+        return u"碰撞开关"_s;
+    case TSceneSensorKind::Obstacle:
+        return u"避障传感器"_s;
+    case TSceneSensorKind::Floor:
+        return u"地面传感器"_s;
+    case TSceneSensorKind::Light:
+        return u"光线传感器"_s;
+    }
+    return QString();
+}
+
+QString SceneRobotProblem(const TScene& scene) {
+    const TSceneRobot& robot = scene.Robot;
+    if (!(robot.RadiusMm > 0))
+        return u"机器人的半径要大于 0。"_s;
+    const auto& sensors = robot.Sensors;
+    for (std::size_t i = 0; i < sensors.size(); ++i) {
+        const TSceneSensor& s = sensors[i];
+        const int row = int(i) + 1;
+        if (std::find(Inputs.begin(), Inputs.end(), s.Input) == Inputs.end())
+            return u"第 %1 行：机器人没有输入“%2”（有 PC0–PC4、MIC、ADC0–ADC7）。"_s.arg(row).arg(
+                InputText(s.Input));
+        if (!SensorKindFitsInput(s.Kind, s.Input)) {
+            return IsSwitch(s.Input)
+                       ? u"第 %1 行：%2 是开关量输入，接不了%3；地面和光线传感器接 ADC0–ADC7。"_s
+                             .arg(row)
+                             .arg(InputText(s.Input), SceneSensorKindCaption(s.Kind))
+                       : u"第 %1 行：%2 是模拟量输入，接不了%3；碰撞开关和避障传感器接 PC0–PC4 或 MIC。"_s
+                             .arg(row)
+                             .arg(InputText(s.Input), SceneSensorKindCaption(s.Kind));
+        }
+        if (s.Kind == TSceneSensorKind::Obstacle && !(s.RangeMm > 0))
+            return u"第 %1 行：避障传感器的距离要大于 0。"_s.arg(row);
+        for (std::size_t j = 0; j < i; ++j) {
+            if (sensors[j].Input == s.Input)
+                return u"第 %1 行和第 %2 行都接在 %3 上：一个输入只能接一个传感器。"_s.arg(j + 1)
+                    .arg(row)
+                    .arg(InputText(s.Input));
+        }
+    }
+    if (RobotStartOverlapsWall(scene))
+        return u"机器人在起点压到了墙：把半径改小，或者把起点挪开。"_s;
+    return QString();
+}
+
+TFormSceneRobot::TFormSceneRobot(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(u"机器人"_s);
+    auto* column = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    column->addLayout(top, 1);
+
+    auto* left = new QVBoxLayout;
+    top->addLayout(left, 3);
+    auto* bodyBox = new QGroupBox(u"起点和大小"_s, this);
+    auto* form = new QFormLayout(bodyBox);
+    XBox = NumberBox(-100000, 100000, 1, u" 毫米"_s, bodyBox);
+    YBox = NumberBox(-100000, 100000, 1, u" 毫米"_s, bodyBox);
+    HeadingBox = NumberBox(-360, 360, 1, u"°"_s, bodyBox);
+    HeadingBox->setToolTip(u"0° 朝上（+y），逆时针为正"_s);
+    RadiusBox = NumberBox(1, 1000, 1, u" 毫米"_s, bodyBox);
+    RadiusBox->setToolTip(u"机器人身体是以两轮中点为圆心的圆，碰到墙就走不过去"_s);
+    auto* startRow = new QHBoxLayout;
+    startRow->addWidget(new QLabel(u"x"_s, bodyBox));
+    startRow->addWidget(XBox);
+    startRow->addWidget(new QLabel(u"y"_s, bodyBox));
+    startRow->addWidget(YBox);
+    form->addRow(u"起点"_s, startRow);
+    form->addRow(u"朝向"_s, HeadingBox);
+    form->addRow(u"半径"_s, RadiusBox);
+    left->addWidget(bodyBox);
+
+    auto* sensorBox = new QGroupBox(u"传感器"_s, this);
+    auto* sensorColumn = new QVBoxLayout(sensorBox);
+    Table = new QTableWidget(0, ColCount, sensorBox);
+    Table->setHorizontalHeaderLabels({u"输入"_s, u"种类"_s, u"向右"_s, u"向前"_s, u"方向"_s,
+                                      u"距离"_s, u"看到时读"_s});
+    Table->horizontalHeaderItem(ColRight)->setToolTip(u"在两轮中点右边多少毫米（左边为负）"_s);
+    Table->horizontalHeaderItem(ColForward)->setToolTip(u"在两轮中点前面多少毫米（后面为负）"_s);
+    Table->horizontalHeaderItem(ColDirection)->setToolTip(
+        u"避障和光线传感器朝哪边看：0° 朝前，向左为正"_s);
+    Table->horizontalHeaderItem(ColRange)->setToolTip(u"避障传感器能看多远"_s);
+    Table->horizontalHeaderItem(ColOn)->setToolTip(
+        u"碰撞开关碰到墙、避障传感器看到墙时读到的值，否则读另一个"_s);
+    Table->verticalHeader()->setVisible(true);
+    Table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    Table->setSelectionMode(QAbstractItemView::SingleSelection);
+    Table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    sensorColumn->addWidget(Table, 1);
+    auto* rowButtons = new QHBoxLayout;
+    AddButton = new QPushButton(u"添加传感器"_s, sensorBox);
+    RemoveButton = new QPushButton(u"删除传感器"_s, sensorBox);
+    rowButtons->addWidget(AddButton);
+    rowButtons->addWidget(RemoveButton);
+    rowButtons->addStretch(1);
+    sensorColumn->addLayout(rowButtons);
+    left->addWidget(sensorBox, 1);
+
+    View = new TSceneRobotView(this);
+    top->addWidget(View, 2);
+
+    ProblemLabel = new QLabel(this);
+    ProblemLabel->setWordWrap(true);
+    ProblemLabel->setStyleSheet(u"QLabel { color: #b00000; }"_s);
+    column->addWidget(ProblemLabel);
+    Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    Buttons->button(QDialogButtonBox::Ok)->setText(u"确定"_s);
+    Buttons->button(QDialogButtonBox::Cancel)->setText(u"取消"_s);
+    column->addWidget(Buttons);
+
+    connect(Buttons, &QDialogButtonBox::accepted, this, [this] {
+        if (Problem().isEmpty())
+            accept();
+    });
+    connect(Buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(AddButton, &QPushButton::clicked, this, [this] { AddSensor(); });
+    connect(RemoveButton, &QPushButton::clicked, this, [this] { RemoveSensor(); });
+    for (QDoubleSpinBox* box : {XBox, YBox, HeadingBox, RadiusBox})
+        connect(box, &QDoubleSpinBox::valueChanged, this, [this] { Update(); });
+    connect(Table, &QTableWidget::currentCellChanged, this, [this] { Update(); });
+    resize(900, 460);
+    Update();
+}
+
+void TFormSceneRobot::SetScene(const TScene& scene) {
+    Base = scene;
+    const TSceneRobot& robot = scene.Robot;
+    for (QDoubleSpinBox* box : {XBox, YBox, HeadingBox, RadiusBox})
+        box->blockSignals(true);
+    XBox->setValue(robot.AtMm.X);
+    YBox->setValue(robot.AtMm.Y);
+    HeadingBox->setValue(robot.HeadingDeg);
+    RadiusBox->setValue(robot.RadiusMm);
+    for (QDoubleSpinBox* box : {XBox, YBox, HeadingBox, RadiusBox})
+        box->blockSignals(false);
+    Table->setRowCount(0);
+    for (const TSceneSensor& sensor : robot.Sensors)
+        AddRow(sensor);
+    Update();
+}
+
+TSceneRobot TFormSceneRobot::Robot() const {
+    TSceneRobot robot = Base.Robot;
+    robot.AtMm = {XBox->value(), YBox->value()};
+    robot.HeadingDeg = HeadingBox->value();
+    robot.RadiusMm = RadiusBox->value();
+    robot.Sensors.clear();
+    for (int row = 0; row < Table->rowCount(); ++row)
+        robot.Sensors.push_back(RowSensor(row));
+    return robot;
+}
+
+TScene TFormSceneRobot::Scene() const {
+    TScene scene = Base;
+    scene.Robot = Robot();
+    return scene;
+}
+
+QString TFormSceneRobot::Problem() const {
+    return SceneRobotProblem(Scene());
+}
+
+void TFormSceneRobot::AddSensor() {
+    TSceneSensor sensor;
+    const TSceneRobot robot = Robot();
+    const auto used = [&](std::string_view input) {
+        return std::any_of(robot.Sensors.begin(), robot.Sensors.end(),
+                           [&](const TSceneSensor& s) { return s.Input == input; });
+    };
+    // The first free input: a bumper on a switch, else a floor sensor.
+    const auto free = std::find_if(Inputs.begin(), Inputs.end(), [&](const char* input) {
+        return !used(input);
+    });
+    if (free == Inputs.end())
+        return;
+    sensor.Input = *free;
+    sensor.Kind = IsSwitch(sensor.Input) ? TSceneSensorKind::Bumper : TSceneSensorKind::Floor;
+    sensor.AtMm = DefaultSensorPosition(sensor.Kind);
+    sensor.On = 1;
+    AddRow(sensor);
+    Table->setCurrentCell(Table->rowCount() - 1, ColInput);
+    Update();
+}
+
+void TFormSceneRobot::RemoveSensor() {
+    const int row = Table->currentRow();
+    if (row < 0)
+        return;
+    Table->removeRow(row);
+    Update();
+}
+
+void TFormSceneRobot::AddRow(const TSceneSensor& sensor) {
+    const int row = Table->rowCount();
+    Table->insertRow(row);
+    auto* input = new QComboBox(Table);
+    for (const char* name : Inputs)
+        input->addItem(QString::fromLatin1(name));
+    const auto known = std::find(Inputs.begin(), Inputs.end(), sensor.Input);
+    if (known == Inputs.end())
+        input->addItem(InputText(sensor.Input)); // shown, and refused, as it is
+    input->setCurrentText(InputText(sensor.Input));
+    auto* kind = new QComboBox(Table);
+    for (const TSceneSensorKind k : Kinds)
+        kind->addItem(SceneSensorKindCaption(k), int(k));
+    kind->setCurrentIndex(kind->findData(int(sensor.Kind)));
+    auto* right = NumberBox(-1000, 1000, 1, QString(), Table);
+    right->setValue(sensor.AtMm.X);
+    auto* forward = NumberBox(-1000, 1000, 1, QString(), Table);
+    forward->setValue(sensor.AtMm.Y);
+    auto* direction = NumberBox(-360, 360, 1, u"°"_s, Table);
+    direction->setValue(sensor.DirectionDeg);
+    auto* range = NumberBox(1, 10000, 1, QString(), Table);
+    range->setValue(sensor.RangeMm);
+    auto* on = new QComboBox(Table);
+    on->addItems({u"0"_s, u"1"_s});
+    on->setCurrentIndex(sensor.On == 0 ? 0 : 1);
+    Table->setCellWidget(row, ColInput, input);
+    Table->setCellWidget(row, ColKind, kind);
+    Table->setCellWidget(row, ColRight, right);
+    Table->setCellWidget(row, ColForward, forward);
+    Table->setCellWidget(row, ColDirection, direction);
+    Table->setCellWidget(row, ColRange, range);
+    Table->setCellWidget(row, ColOn, on);
+
+    // The row a box is in now: rows above it may have gone.
+    const auto rowOf = [this](QWidget* w) {
+        for (int r = 0; r < Table->rowCount(); ++r) {
+            for (int c = 0; c < ColCount; ++c) {
+                if (Table->cellWidget(r, c) == w)
+                    return r;
+            }
+        }
+        return -1;
+    };
+    const auto changed = [this, rowOf](QWidget* w) {
+        const int r = rowOf(w);
+        if (r >= 0)
+            RowChanged(r);
+    };
+    connect(input, &QComboBox::currentIndexChanged, this, [changed, input] { changed(input); });
+    connect(kind, &QComboBox::currentIndexChanged, this, [this, rowOf, kind] {
+        // A new kind starts where that kind usually sits.
+        const int r = rowOf(kind);
+        if (r < 0)
+            return;
+        const TScenePoint at = DefaultSensorPosition(TSceneSensorKind(kind->currentData().toInt()));
+        for (const auto& [column, value] : {std::pair{ColRight, at.X}, std::pair{ColForward, at.Y}}) {
+            auto* box = static_cast<QDoubleSpinBox*>(Table->cellWidget(r, column));
+            const QSignalBlocker blocker(box);
+            box->setValue(value);
+        }
+        RowChanged(r);
+    });
+    for (QDoubleSpinBox* box : {right, forward, direction, range})
+        connect(box, &QDoubleSpinBox::valueChanged, this, [changed, box] { changed(box); });
+    connect(on, &QComboBox::currentIndexChanged, this, [changed, on] { changed(on); });
+    RowChanged(row);
+}
+
+TSceneSensor TFormSceneRobot::RowSensor(int row) const {
+    TSceneSensor sensor;
+    const auto number = [&](int column) {
+        return static_cast<QDoubleSpinBox*>(Table->cellWidget(row, column))->value();
+    };
+    sensor.Input = static_cast<QComboBox*>(Table->cellWidget(row, ColInput))->currentText().toStdString();
+    sensor.Kind = TSceneSensorKind(
+        static_cast<QComboBox*>(Table->cellWidget(row, ColKind))->currentData().toInt());
+    sensor.AtMm = {number(ColRight), number(ColForward)};
+    sensor.DirectionDeg = number(ColDirection);
+    sensor.RangeMm = number(ColRange);
+    sensor.On = static_cast<QComboBox*>(Table->cellWidget(row, ColOn))->currentIndex();
+    return sensor;
+}
+
+void TFormSceneRobot::RowChanged(int row) {
+    // Only what the kind uses can be set: a direction for obstacle and light
+    // sensors, a range and the value seen for switches.
+    const TSceneSensorKind kind = RowSensor(row).Kind;
+    Table->cellWidget(row, ColDirection)
+        ->setEnabled(kind == TSceneSensorKind::Obstacle || kind == TSceneSensorKind::Light);
+    Table->cellWidget(row, ColRange)->setEnabled(kind == TSceneSensorKind::Obstacle);
+    Table->cellWidget(row, ColOn)->setEnabled(IsSwitchKind(kind));
+    Update();
+}
+
+void TFormSceneRobot::Update() {
+    if (!Table)
+        return;
+    View->SetRobot(Robot());
+    const QString problem = Problem();
+    ProblemLabel->setText(problem);
+    ProblemLabel->setVisible(!problem.isEmpty());
+    Buttons->button(QDialogButtonBox::Ok)->setEnabled(problem.isEmpty());
+    RemoveButton->setEnabled(Table->currentRow() >= 0);
+    AddButton->setEnabled(Table->rowCount() < int(Inputs.size()));
+}
