@@ -12,19 +12,31 @@
 // and a time limit, so the window answers at once whatever the program does.
 // The window tells which listing row is being run and where a run stopped on
 // an error; the main window shows those on its listing and chart.
+//
+// The robot runs in a scene (floor, lines, walls, zones, lights, its start
+// and sensors) chosen in the 场景 menu: an example, a file, or the bare
+// floor. The scene in use is kept in the settings and opened again next
+// time. An input with a sensor on it follows the scene: its switch or
+// slider shows what the sensor reads and cannot be set by hand.
 
+#include "sim/SimScene.h"
 #include "sim/SimSettings.h"
 #include "simwindow/SimRun.h"
 
 #include <QElapsedTimer>
+#include <QList>
 #include <QWidget>
 
 #include <array>
 #include <functional>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLabel;
+class QMenu;
+class QMenuBar;
 class QPlainTextEdit;
 class QPushButton;
 class QSlider;
@@ -95,6 +107,46 @@ public:
     // keeps them in the settings.
     void ApplySettings(const TSimSettings& settings);
 
+    // The scene in use and where it came from: a file's path, an example's
+    // place in the resources (":/scenes/…"), or empty for one never saved.
+    const TScene& Scene() const { return SceneValue; }
+    const QString& ScenePath() const { return ScenePathValue; }
+    // Runs in this scene from now on (the run goes back to the start in
+    // it). `path` is where it came from, as ScenePath says; the editor
+    // hands each change in with the path it had.
+    void SetScene(const TScene& scene, const QString& path);
+
+    // The 场景 menu. A scene that cannot be read is refused with a message
+    // in the window naming what is wrong, and the scene in use stays.
+    bool OpenExampleScene(const QString& title);
+    bool OpenSceneFile(const QString& file);
+    // 新建场景: the bare floor, the robot with no sensor.
+    void NewScene();
+    // Writes the scene to the file (a picture's path made relative to its
+    // folder) and takes it as the scene's path. False with the reason in
+    // the window.
+    bool SaveSceneTo(const QString& file);
+    void OpenSceneClick();
+    // 保存场景: to its file; an example or a new scene asks where.
+    void SaveSceneClick();
+    void SaveSceneAsClick();
+    // 机器人…: the robot dialog; what it keeps becomes the scene.
+    void RobotClick();
+    // What the window says about the scene now (a refused file); empty when
+    // nothing.
+    QString SceneMessage() const;
+
+    QMenuBar* MenuBar = nullptr;
+    QMenu* SceneMenu = nullptr;
+    QList<QAction*> ExampleSceneActions;
+    QAction* NewSceneAction = nullptr;
+    QAction* OpenSceneAction = nullptr;
+    QAction* SaveSceneAction = nullptr;
+    QAction* SaveSceneAsAction = nullptr;
+    QAction* RobotAction = nullptr;
+    QLabel* SceneLabel = nullptr;
+    QLabel* SceneMessageLabel = nullptr;
+
     QPushButton* RunButton = nullptr;
     QPushButton* PauseButton = nullptr;
     QPushButton* StepButton = nullptr;
@@ -120,6 +172,9 @@ public:
     std::array<QCheckBox*, 5> PcSwitches{};
     QSlider* MicSlider = nullptr;
     std::array<QSlider*, 8> AdcSliders{};
+    QGroupBox* SensorBox = nullptr;
+    QLabel* MicValue = nullptr;
+    std::array<QLabel*, 8> AdcValues{};
 
 signals:
     // The listing row (from 0) of the statement being run.
@@ -128,13 +183,26 @@ signals:
     void RuntimeErrorAtRow(int row, const QString& message);
     // The run went back to the start: what the last one marked is cleared.
     void RunCleared();
+    // Another scene is in use, or the scene in use changed.
+    void SceneChanged();
 
 protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
     QWidget* MakeInstruments();
+    void MakeSceneMenu();
     void ReadInputs();
+    // The sensor panel: which inputs the scene's sensors set, and their
+    // values now.
+    void ShowMountedInputs();
+    void ShowSensedInputs();
+    // Reads a scene file's text; on a refusal says why in the window.
+    bool TakeSceneText(const QByteArray& text, const QString& folder, const QString& path,
+                       const QString& shownName);
+    void ShowSceneMessage(const QString& message);
+    void RememberScene();
+    void ReopenStoredScene();
     void AfterRun(TSimStop stop, bool showRow);
     void TakeEvents();
     void ShowRow(bool force);
@@ -143,6 +211,8 @@ private:
     QString StatementText(std::size_t line) const;
 
     TSimRun SimRun;
+    TScene SceneValue;
+    QString ScenePathValue;
     QString LoadedListing; // what the run was loaded from
     TSimSettings SettingsValue;
     bool RunningFlag = false;
