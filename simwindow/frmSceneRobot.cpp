@@ -140,8 +140,12 @@ protected:
             p.setPen(QPen(Qt::white, 1));
             p.setBrush(colour);
             p.drawEllipse(point, 4.5, 4.5);
+            // The name on the sensor's own side, so that two close together
+            // on either side of the middle do not cover each other.
             p.setPen(colour.darker(130));
-            p.drawText(point + QPointF(6, -6), InputText(s.Input));
+            const QString name = InputText(s.Input);
+            const double textWidth = p.fontMetrics().horizontalAdvance(name);
+            p.drawText(point + QPointF(s.AtMm.X < 0 ? -6 - textWidth : 6, -6), name);
         }
     }
 
@@ -212,7 +216,7 @@ TFormSceneRobot::TFormSceneRobot(QWidget* parent) : QDialog(parent) {
     column->addLayout(top, 1);
 
     auto* left = new QVBoxLayout;
-    top->addLayout(left, 3);
+    top->addLayout(left, 5);
     auto* bodyBox = new QGroupBox(u"起点和大小"_s, this);
     auto* form = new QFormLayout(bodyBox);
     XBox = NumberBox(-100000, 100000, 1, u" 毫米"_s, bodyBox);
@@ -234,8 +238,8 @@ TFormSceneRobot::TFormSceneRobot(QWidget* parent) : QDialog(parent) {
     auto* sensorBox = new QGroupBox(u"传感器"_s, this);
     auto* sensorColumn = new QVBoxLayout(sensorBox);
     Table = new QTableWidget(0, ColCount, sensorBox);
-    Table->setHorizontalHeaderLabels({u"输入"_s, u"种类"_s, u"向右"_s, u"向前"_s, u"方向"_s,
-                                      u"距离"_s, u"看到时读"_s});
+    Table->setHorizontalHeaderLabels({u"输入"_s, u"种类"_s, u"向右 毫米"_s, u"向前 毫米"_s,
+                                      u"方向"_s, u"距离 毫米"_s, u"遇到墙时读"_s});
     Table->horizontalHeaderItem(ColRight)->setToolTip(u"在两轮中点右边多少毫米（左边为负）"_s);
     Table->horizontalHeaderItem(ColForward)->setToolTip(u"在两轮中点前面多少毫米（后面为负）"_s);
     Table->horizontalHeaderItem(ColDirection)->setToolTip(
@@ -259,6 +263,7 @@ TFormSceneRobot::TFormSceneRobot(QWidget* parent) : QDialog(parent) {
 
     View = new TSceneRobotView(this);
     top->addWidget(View, 2);
+    Table->setMinimumWidth(600);
 
     ProblemLabel = new QLabel(this);
     ProblemLabel->setWordWrap(true);
@@ -279,7 +284,7 @@ TFormSceneRobot::TFormSceneRobot(QWidget* parent) : QDialog(parent) {
     for (QDoubleSpinBox* box : {XBox, YBox, HeadingBox, RadiusBox})
         connect(box, &QDoubleSpinBox::valueChanged, this, [this] { Update(); });
     connect(Table, &QTableWidget::currentCellChanged, this, [this] { Update(); });
-    resize(900, 460);
+    resize(960, 480);
     Update();
 }
 
@@ -365,13 +370,20 @@ void TFormSceneRobot::AddRow(const TSceneSensor& sensor) {
     for (const TSceneSensorKind k : Kinds)
         kind->addItem(SceneSensorKindCaption(k), int(k));
     kind->setCurrentIndex(kind->findData(int(sensor.Kind)));
-    auto* right = NumberBox(-1000, 1000, 1, QString(), Table);
+    // Figures in a table: typed, without the arrows that would crowd them.
+    const auto cellBox = [this](double low, double high, const QString& suffix) {
+        QDoubleSpinBox* box = NumberBox(low, high, 1, suffix, Table);
+        box->setButtonSymbols(QAbstractSpinBox::NoButtons);
+        box->setAlignment(Qt::AlignRight);
+        return box;
+    };
+    auto* right = cellBox(-1000, 1000, QString());
     right->setValue(sensor.AtMm.X);
-    auto* forward = NumberBox(-1000, 1000, 1, QString(), Table);
+    auto* forward = cellBox(-1000, 1000, QString());
     forward->setValue(sensor.AtMm.Y);
-    auto* direction = NumberBox(-360, 360, 1, u"°"_s, Table);
+    auto* direction = cellBox(-360, 360, u"°"_s);
     direction->setValue(sensor.DirectionDeg);
-    auto* range = NumberBox(1, 10000, 1, QString(), Table);
+    auto* range = cellBox(1, 10000, QString());
     range->setValue(sensor.RangeMm);
     auto* on = new QComboBox(Table);
     on->addItems({u"0"_s, u"1"_s});
