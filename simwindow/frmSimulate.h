@@ -115,6 +115,9 @@ public:
     // it). `path` is where it came from, as ScenePath says; the editor
     // hands each change in with the path it had.
     void SetScene(const TScene& scene, const QString& path);
+    // A change to the scene in use (the editor's, the robot dragged to its
+    // start): it keeps its path.
+    void SetScene(const TScene& scene) { SetScene(scene, ScenePathValue); }
 
     // The 场景 menu. A scene that cannot be read is refused with a message
     // in the window naming what is wrong, and the scene in use stays.
