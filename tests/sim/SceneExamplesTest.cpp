@@ -71,6 +71,17 @@ TSceneRun RunInScene(const std::string& chart, const TScene& scene, std::int64_t
     return run;
 }
 
+// Each example scene's file is the text a save writes for it, so saving an
+// example unchanged gives the same bytes.
+TEST(SceneExamples, EachSceneFileIsWhatASaveWrites) {
+    for (const char* name :
+         {"line_track.json", "walled_box.json", "maze.json", "sumo_ring.json", "light_find.json"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(WriteScene(ExampleScene(name)),
+                  FileText(DD_SOURCE_DIR "/docs/examples/scenes/" + std::string(name)));
+    }
+}
+
 // The distance from a point to a polyline.
 double DistanceToPolyline(const std::vector<TScenePoint>& points, double x, double y) {
     double best = std::numeric_limits<double>::infinity();
