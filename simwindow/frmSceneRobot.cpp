@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -311,8 +312,10 @@ TSceneRobot TFormSceneRobot::Robot() const {
     robot.HeadingDeg = HeadingBox->value();
     robot.RadiusMm = RadiusBox->value();
     robot.Sensors.clear();
-    for (int row = 0; row < Table->rowCount(); ++row)
-        robot.Sensors.push_back(RowSensor(row));
+    for (int row = 0; row < Table->rowCount(); ++row) {
+        if (Table->cellWidget(row, ColCount - 1))
+            robot.Sensors.push_back(RowSensor(row));
+    }
     return robot;
 }
 
@@ -352,7 +355,12 @@ void TFormSceneRobot::RemoveSensor() {
     const int row = Table->currentRow();
     if (row < 0)
         return;
-    Table->removeRow(row);
+    {
+        // The current cell moves while the row's boxes are already gone:
+        // nothing is read from the table until it is whole again.
+        const QSignalBlocker blocker(Table);
+        Table->removeRow(row);
+    }
     Update();
 }
 
