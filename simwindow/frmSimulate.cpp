@@ -100,8 +100,8 @@ std::string AdcName(int n) {
 
 // What the sensor panel says of a mounted input: which sensor and where.
 QString MountedTip(const TSceneSensor& sensor) {
-    return u"%1 接着%2（向右 %3 毫米，向前 %4 毫米）：读数来自场景，不能手动设置。"
-           u"在“场景 > 机器人…”里可以改。"_s.arg(QString::fromStdString(sensor.Input),
+    return u"%1 接着%2（向右 %3 毫米，向前 %4 毫米）\n读数来自场景，不能手动设置；"
+           u"在“场景 > 机器人…”里可以改"_s.arg(QString::fromStdString(sensor.Input),
                                                   SceneSensorKindCaption(sensor.Kind),
                                                   OneDecimal(sensor.AtMm.X),
                                                   OneDecimal(sensor.AtMm.Y));
@@ -463,15 +463,19 @@ void TFormSimulate::ShowMountedInputs() {
         box->setEnabled(sensor == nullptr);
         box->setToolTip(sensor ? MountedTip(*sensor) : QString());
     }
-    const auto mark = [this](QSlider* slider, QLabel* value, const std::string& input) {
+    // The whole row greyed: its name, the slider and the figure.
+    const auto mark = [this](QLabel* caption, QSlider* slider, QLabel* value,
+                             const std::string& input) {
         const TSceneSensor* sensor = SensorOn(SceneValue, input);
-        slider->setEnabled(sensor == nullptr);
-        slider->setToolTip(sensor ? MountedTip(*sensor) : QString());
-        value->setToolTip(slider->toolTip());
+        const QString tip = sensor ? MountedTip(*sensor) : QString();
+        for (QWidget* w : std::initializer_list<QWidget*>{caption, slider, value}) {
+            w->setEnabled(sensor == nullptr);
+            w->setToolTip(tip);
+        }
     };
-    mark(MicSlider, MicValue, "MIC");
+    mark(MicCaption, MicSlider, MicValue, "MIC");
     for (int n = 0; n < SimAdcCount; ++n)
-        mark(AdcSliders[size_t(n)], AdcValues[size_t(n)], AdcName(n));
+        mark(AdcCaptions[size_t(n)], AdcSliders[size_t(n)], AdcValues[size_t(n)], AdcName(n));
 }
 
 void TFormSimulate::ShowSensedInputs() {
@@ -568,13 +572,14 @@ QWidget* TFormSimulate::MakeInstruments() {
         connect(PcSwitches[size_t(n)], &QCheckBox::toggled, this, [this] { ReadInputs(); });
     }
     sensorGrid->addLayout(switches, 0, 0, 1, 3);
-    const auto addSlider = [&](const QString& name, int row, QLabel*& value) {
+    const auto addSlider = [&](const QString& name, int row, QLabel*& caption, QLabel*& value) {
         auto* slider = new QSlider(Qt::Horizontal, sensorBox);
         slider->setObjectName(name);
         slider->setRange(0, SliderMax);
         value = new QLabel(u"0"_s, sensorBox);
         value->setMinimumWidth(value->fontMetrics().horizontalAdvance(u"00000"_s));
-        sensorGrid->addWidget(new QLabel(name, sensorBox), row, 0);
+        caption = new QLabel(name, sensorBox);
+        sensorGrid->addWidget(caption, row, 0);
         sensorGrid->addWidget(slider, row, 1);
         sensorGrid->addWidget(value, row, 2);
         connect(slider, &QSlider::valueChanged, this, [this, label = value](int v) {
@@ -583,9 +588,10 @@ QWidget* TFormSimulate::MakeInstruments() {
         });
         return slider;
     };
-    MicSlider = addSlider(u"MIC"_s, 1, MicValue);
+    MicSlider = addSlider(u"MIC"_s, 1, MicCaption, MicValue);
     for (int n = 0; n < SimAdcCount; ++n)
-        AdcSliders[size_t(n)] = addSlider(u"ADC%1"_s.arg(n), n + 2, AdcValues[size_t(n)]);
+        AdcSliders[size_t(n)] =
+            addSlider(u"ADC%1"_s.arg(n), n + 2, AdcCaptions[size_t(n)], AdcValues[size_t(n)]);
     column->addWidget(sensorBox);
     column->addStretch(1);
     return panel;

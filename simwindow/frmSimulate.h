@@ -176,7 +176,10 @@ public:
     QSlider* MicSlider = nullptr;
     std::array<QSlider*, 8> AdcSliders{};
     QGroupBox* SensorBox = nullptr;
+    // Each slider's name and the figure beside it.
+    QLabel* MicCaption = nullptr;
     QLabel* MicValue = nullptr;
+    std::array<QLabel*, 8> AdcCaptions{};
     std::array<QLabel*, 8> AdcValues{};
 
 signals:
