@@ -382,10 +382,15 @@ bool TFormSimulate::SaveSceneTo(const QString& file) {
     return true;
 }
 
+// Where the file dialogs start: the folder of the scene's file, else home.
+QString TFormSimulate::SceneFolder() const {
+    return ScenePathValue.isEmpty() || ScenePathValue.startsWith(ExampleSceneFolder)
+               ? QDir::homePath()
+               : QFileInfo(ScenePathValue).absolutePath();
+}
+
 void TFormSimulate::OpenSceneClick() {
-    const QString folder = ScenePathValue.isEmpty() || ScenePathValue.startsWith(ExampleSceneFolder)
-                               ? QString()
-                               : QFileInfo(ScenePathValue).absolutePath();
+    const QString folder = SceneFolder();
     const QString file = QFileDialog::getOpenFileName(this, u"打开场景"_s, folder,
                                                       u"场景文件 (*.json);;所有文件 (*)"_s);
     if (!file.isEmpty())
@@ -407,6 +412,7 @@ void TFormSimulate::SaveSceneAsClick() {
         suggested = u"场景"_s;
     if (!suggested.endsWith(u".json"_s, Qt::CaseInsensitive))
         suggested += u".json"_s;
+    suggested = QDir(SceneFolder()).absoluteFilePath(suggested);
     QString file = QFileDialog::getSaveFileName(this, u"保存场景"_s, suggested,
                                                 u"场景文件 (*.json)"_s);
     if (file.isEmpty())

@@ -207,6 +207,7 @@ private:
     bool TakeSceneText(const QByteArray& text, const QString& folder, const QString& path,
                        const QString& shownName);
     void ShowSceneMessage(const QString& message);
+    QString SceneFolder() const;
     void RememberScene();
     void ReopenStoredScene();
     void AfterRun(TSimStop stop, bool showRow);
