@@ -273,19 +273,28 @@ void TFormSimulate::SetScene(const TScene& scene, const QString& path) {
         ErrorLabel->hide();
     ShowMountedInputs();
     ReadInputs();
-    QString name = QString::fromStdString(scene.Name);
-    if (name.isEmpty())
-        name = path.isEmpty() ? u"空地面"_s : QFileInfo(path).fileName();
-    QString origin;
-    if (path.startsWith(ExampleSceneFolder))
-        origin = u"（示例）"_s;
-    SetText(SceneLabel, u"场景：%1%2"_s.arg(name, origin));
-    SceneLabel->setToolTip(path.isEmpty() || path.startsWith(ExampleSceneFolder)
-                               ? QString()
-                               : QDir::toNativeSeparators(path));
+    ShowSceneName();
     UpdateButtons();
     emit SceneChanged();
     ShowState();
+}
+
+void TFormSimulate::ShowSceneName() {
+    QString name = QString::fromStdString(SceneValue.Name);
+    if (name.isEmpty())
+        name = ScenePathValue.isEmpty() ? u"空地面"_s : QFileInfo(ScenePathValue).fileName();
+    QStringList notes;
+    const bool example = ScenePathValue.startsWith(ExampleSceneFolder);
+    if (example)
+        notes << u"示例"_s;
+    // Changed since it was opened or saved: 保存场景 keeps it.
+    if (SceneValue != OpenedScene)
+        notes << u"已改动，未保存"_s;
+    SetText(SceneLabel, u"场景：%1"_s.arg(name) +
+                            (notes.isEmpty() ? QString() : u"（%1）"_s.arg(notes.join(u'，'))));
+    SceneLabel->setToolTip(ScenePathValue.isEmpty() || example
+                               ? QString()
+                               : QDir::toNativeSeparators(ScenePathValue));
 }
 
 void TFormSimulate::ShowSceneMessage(const QString& message) {
@@ -309,6 +318,7 @@ bool TFormSimulate::TakeSceneText(const QByteArray& text, const QString& folder,
         return false;
     }
     ShowSceneMessage(QString());
+    OpenedScene = *scene;
     SetScene(*scene, path);
     Floor->ResetView();
     RememberScene();
@@ -341,6 +351,7 @@ bool TFormSimulate::OpenSceneFile(const QString& file) {
 
 void TFormSimulate::NewScene() {
     ShowSceneMessage(QString());
+    OpenedScene = TScene{};
     SetScene(TScene{}, QString());
     Floor->ResetView();
     RememberScene();
@@ -374,10 +385,9 @@ bool TFormSimulate::SaveSceneTo(const QString& file) {
     ShowSceneMessage(QString());
     // The same scene, now from its file: the run goes on where it is.
     SceneValue = scene;
+    OpenedScene = scene;
     ScenePathValue = target.absoluteFilePath();
-    SetText(SceneLabel, u"场景：%1"_s.arg(scene.Name.empty() ? target.fileName()
-                                                           : QString::fromStdString(scene.Name)));
-    SceneLabel->setToolTip(QDir::toNativeSeparators(ScenePathValue));
+    ShowSceneName();
     RememberScene();
     return true;
 }

@@ -207,6 +207,8 @@ private:
     bool TakeSceneText(const QByteArray& text, const QString& folder, const QString& path,
                        const QString& shownName);
     void ShowSceneMessage(const QString& message);
+    // "场景：迷宫（示例，已改动，未保存）" beside the units.
+    void ShowSceneName();
     QString SceneFolder() const;
     void RememberScene();
     void ReopenStoredScene();
@@ -219,6 +221,7 @@ private:
 
     TSimRun SimRun;
     TScene SceneValue;
+    TScene OpenedScene; // as it was opened or last saved
     QString ScenePathValue;
     QString LoadedListing; // what the run was loaded from
     TSimSettings SettingsValue;

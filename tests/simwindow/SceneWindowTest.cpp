@@ -355,6 +355,7 @@ TEST_F(SceneWindow, TheRobotDialogKeepsItsRobotInTheScene) {
     form.RobotAction->trigger();
     EXPECT_EQ(form.Scene(), before);
     EXPECT_TRUE(form.PcSwitches[1]->isEnabled());
+    EXPECT_FALSE(form.SceneLabel->text().contains(u"已改动"_s));
     answer(true);
     form.RobotAction->trigger();
     const TSceneRobot& robot = form.Scene().Robot;
@@ -364,7 +365,11 @@ TEST_F(SceneWindow, TheRobotDialogKeepsItsRobotInTheScene) {
     EXPECT_EQ(robot.Sensors[1].Kind, TSceneSensorKind::Bumper);
     EXPECT_EQ(form.ScenePath(), FindSceneExample(u"围墙盒子")->Path);
     EXPECT_FALSE(form.PcSwitches[1]->isEnabled());
-    EXPECT_TRUE(form.SceneLabel->text().contains(u"围墙盒子"_s));
+    EXPECT_EQ(form.SceneLabel->text(), u"场景：围墙盒子（示例，已改动，未保存）"_s);
+    // Saved, it is the file's scene as it is now.
+    ASSERT_TRUE(form.SaveSceneTo(Dir.filePath(u"box.json"_s)));
+    EXPECT_EQ(form.SceneLabel->text(), u"场景：围墙盒子"_s);
+    EXPECT_EQ(form.Scene().Robot.Sensors.size(), 2u);
 }
 
 } // namespace
