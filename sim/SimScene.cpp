@@ -49,6 +49,16 @@ std::string Upper(std::string_view text) {
     return out;
 }
 
+// The start of a text for a message: at most `bytes` bytes, not cutting a
+// UTF-8 character, with "…" when cut.
+std::string Clipped(const std::string& text, std::size_t bytes) {
+    if (text.size() <= bytes)
+        return text;
+    while (bytes > 0 && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80)
+        --bytes;
+    return text.substr(0, bytes) + "…";
+}
+
 std::string Indexed(const std::string& path, std::size_t index) {
     return path + "[" + std::to_string(index) + "]";
 }
@@ -139,7 +149,7 @@ private:
         case TJsonValue::TKind::Number:
             return JsonNumber(value.Number);
         case TJsonValue::TKind::String:
-            return "“" + value.String.substr(0, 40) + "”";
+            return "“" + Clipped(value.String, 40) + "”";
         case TJsonValue::TKind::Bool:
             return value.Bool ? "true" : "false";
         case TJsonValue::TKind::Null:
@@ -351,7 +361,7 @@ private:
         const std::string name = Upper(input->String);
         const bool isSwitch = IsSwitchInput(name);
         if (!isSwitch && !IsAnalogInput(name))
-            return Fail(inputPath, "机器人没有输入“" + input->String.substr(0, 40) + "”");
+            return Fail(inputPath, "机器人没有输入“" + Clipped(input->String, 40) + "”");
 
         TSceneSensorKind kind = isSwitch ? TSceneSensorKind::Bumper : TSceneSensorKind::Floor;
         const std::string kindPath = Member(path, "kind");

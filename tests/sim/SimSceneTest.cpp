@@ -238,6 +238,17 @@ TEST(SimScene, RefusalsNameTheirItem) {
     }
 }
 
+// A message quotes what the file said, cut short at a character: the
+// message stays UTF-8 for the window to show.
+TEST(SimScene, AMessageQuotesALongValueCutAtACharacter) {
+    std::string name;
+    for (int i = 0; i < 15; ++i)
+        name += "传"; // three bytes each: 40 bytes fall inside one
+    std::string error;
+    EXPECT_FALSE(Read(R"({"scene": 1, "robot": {"sensors": [{"input": ")" + name + R"("}]}})", error));
+    EXPECT_EQ(error, "robot.sensors[0].input：机器人没有输入“" + name.substr(0, 39) + "…”");
+}
+
 TEST(SimScene, ATextOverSixteenMegabytesIsRefusedBeforeItIsRead) {
     std::string text = R"({"scene": 1})";
     text.resize(SceneFileMaxBytes, ' ');
