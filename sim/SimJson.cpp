@@ -143,8 +143,8 @@ private:
                 return Fail(Pos >= Text.size() ? "文本意外结束" : "键之后应是“:”");
             ++Pos;
             SkipSpace();
-            value.Members.emplace_back(std::move(key), TJsonValue{});
-            if (!ParseValue(value.Members.back().second, depth))
+            value.Members.push_back(TJsonMember{std::move(key), TJsonValue{}});
+            if (!ParseValue(value.Members.back().Value, depth))
                 return false;
             SkipSpace();
             if (Pos >= Text.size())

@@ -11,10 +11,11 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 inline constexpr int JsonMaxDepth = 64;
+
+struct TJsonMember;
 
 struct TJsonValue {
     enum class TKind { Null, Bool, Number, String, Array, Object };
@@ -24,7 +25,7 @@ struct TJsonValue {
     std::string String; // UTF-8
     std::vector<TJsonValue> Items;
     // In the order of the text; no key twice.
-    std::vector<std::pair<std::string, TJsonValue>> Members;
+    std::vector<TJsonMember> Members;
     // Where the value starts in the text.
     int Line = 1;
     int Column = 1;
@@ -41,6 +42,11 @@ struct TJsonValue {
     // The member of an object with this key; nullptr when there is none or
     // this is no object.
     const TJsonValue* Find(std::string_view key) const;
+};
+
+struct TJsonMember {
+    std::string Key;
+    TJsonValue Value;
 };
 
 // Reads one JSON value that fills the text (white space around it allowed).

@@ -47,8 +47,8 @@ TEST(SimJson, ObjectsKeepTheirOrderAndValuesTheirKindsAndPlaces) {
         Parsed("{\"b\": [1, -2.5e1, true, false, null],\n \"a\": {\"\xE4\xB8\xAD\": 0}}");
     ASSERT_TRUE(value.IsObject());
     ASSERT_EQ(value.Members.size(), 2u);
-    EXPECT_EQ(value.Members[0].first, "b");
-    EXPECT_EQ(value.Members[1].first, "a");
+    EXPECT_EQ(value.Members[0].Key, "b");
+    EXPECT_EQ(value.Members[1].Key, "a");
     const TJsonValue& list = *value.Find("b");
     ASSERT_EQ(list.Items.size(), 5u);
     EXPECT_EQ(list.Items[1].Number, -25);
