@@ -450,8 +450,15 @@ std::string JsonNumber(double value) {
         return "null";
     if (value == 0)
         return "0";
-    char text[64];
-    const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+    // Plain digits where a person would write them (1000000, not 1e+06);
+    // an exponent only for the very large and the very small. Either way
+    // the fewest digits that read back exactly.
+    char text[400];
+    const double magnitude = std::fabs(value);
+    const auto [end, ec] =
+        magnitude >= 1e-6 && magnitude < 1e15
+            ? std::to_chars(text, text + sizeof text, value, std::chars_format::fixed)
+            : std::to_chars(text, text + sizeof text, value);
     if (ec != std::errc())
         return "null";
     return std::string(text, end);

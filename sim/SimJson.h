@@ -57,7 +57,8 @@ bool ParseJson(std::string_view text, TJsonValue& value, std::string& error);
 // escaped, everything else (UTF-8 included) as it is.
 std::string JsonQuote(std::string_view text);
 
-// A finite number as the shortest JSON text that reads back to it exactly:
-// integers without ".0", never "-0"; "null" for NaN and infinity, which
-// JSON has no word for.
+// A finite number as JSON text with the fewest digits that read back to it
+// exactly: plain digits from 1e-6 to 1e15 (1000000, 0.25), an exponent
+// beyond (1e+21, 1e-07), integers without ".0", never "-0"; "null" for NaN
+// and infinity, which JSON has no word for.
 std::string JsonNumber(double value);

@@ -8,11 +8,6 @@
 
 namespace {
 
-// Every number of a scene is within this many mm (degrees, intensity): a
-// kilometre is far beyond any classroom, and a bound keeps the world's
-// geometry (squared distances, its grid of walls) finite and small.
-constexpr double MaxMagnitude = 1e6;
-
 const char* const SwitchInputs[] = {"PC0", "PC1", "PC2", "PC3", "PC4", "MIC"};
 const char* const AnalogInputs[] = {"ADC0", "ADC1", "ADC2", "ADC3",
                                     "ADC4", "ADC5", "ADC6", "ADC7"};
@@ -169,8 +164,8 @@ private:
     bool Number(const TJsonValue& value, const std::string& path, double& out) {
         if (!value.IsNumber())
             return Fail(path, "应是一个数字");
-        if (std::fabs(value.Number) > MaxMagnitude)
-            return Fail(path, "数值 " + JsonNumber(value.Number) + " 超出 ±1000000");
+        if (std::fabs(value.Number) > SceneMaxMagnitude)
+            return Fail(path, "数值 " + JsonNumber(value.Number) + " 超出 ±" + JsonNumber(SceneMaxMagnitude));
         out = value.Number;
         return true;
     }
