@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <system_error>
+#include <unordered_set>
 
 namespace {
 
@@ -128,6 +129,9 @@ private:
             ++Pos;
             return true;
         }
+        // The keys seen, so that an object of many keys is not searched
+        // through for each.
+        std::unordered_set<std::string> keys;
         for (;;) {
             SkipSpace();
             if (Pos >= Text.size() || Text[Pos] != '"')
@@ -136,7 +140,7 @@ private:
             std::string key;
             if (!ParseString(key))
                 return false;
-            if (value.Find(key))
+            if (!keys.insert(key).second)
                 return FailAt(keyPos, "键“" + key + "”出现了两次");
             SkipSpace();
             if (Pos >= Text.size() || Text[Pos] != ':')
