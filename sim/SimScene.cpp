@@ -376,8 +376,8 @@ private:
         if (IsSwitchKind(kind) != isSwitch)
             return Fail(kindPath, std::string(isSwitch ? "开关输入" : "模拟输入") + "“" + name +
                                       "”上不能装 " + std::string(SceneSensorKindText(kind)) +
-                                      (isSwitch ? "（可用 bumper、obstacle）"
-                                                : "（可用 floor、light）"));
+                                      (isSwitch ? " 传感器（可用 bumper、obstacle）"
+                                                : " 传感器（可用 floor、light）"));
 
         sensor = DefaultSensor(kind);
         sensor.Input = name;

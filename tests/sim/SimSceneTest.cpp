@@ -211,7 +211,7 @@ TEST(SimScene, RefusalsNameTheirItem) {
         {R"({"scene": 1, "robot": {"sensors": [{"kind": "bumper"}]}})", "robot.sensors[0].input："},
         {R"({"scene": 1, "robot": {"sensors": [{"input": 0}]}})", "robot.sensors[0].input："},
         {R"({"scene": 1, "robot": {"sensors": [{"input": "PC0", "kind": "floor"}]}})",
-         "robot.sensors[0].kind："},
+         "robot.sensors[0].kind：开关输入“PC0”上不能装 floor 传感器"},
         {R"({"scene": 1, "robot": {"sensors": [{"input": "ADC0", "kind": "bumper"}]}})",
          "robot.sensors[0].kind："},
         {R"({"scene": 1, "robot": {"sensors": [{"input": "MIC", "kind": "camera"}]}})",
