@@ -388,12 +388,20 @@ struct TSimWorld::TIndex {
 TSimWorld::TSimWorld(TScene scene) : SceneData(std::move(scene)), Index(new TIndex) {
     TIndex& index = *Index;
     TBox all;
+    // A scene made in code may hold what no file gives (a file's numbers
+    // are checked when it is read): a piece that is not finite is left out,
+    // a negative thickness taken as none.
+    const auto add = [&](const TScenePoint& a, const TScenePoint& b, double half) {
+        if (std::isfinite(a.X) && std::isfinite(a.Y) && std::isfinite(b.X) && std::isfinite(b.Y) &&
+            std::isfinite(half))
+            index.Segments.push_back(MakeSegment(a, b, std::max(half, 0.0)));
+    };
     for (const TSceneWall& wall : SceneData.Walls) {
         const double half = wall.ThicknessMm / 2;
         if (wall.PointsMm.size() == 1)
-            index.Segments.push_back(MakeSegment(wall.PointsMm[0], wall.PointsMm[0], half));
+            add(wall.PointsMm[0], wall.PointsMm[0], half);
         for (std::size_t i = 1; i < wall.PointsMm.size(); ++i)
-            index.Segments.push_back(MakeSegment(wall.PointsMm[i - 1], wall.PointsMm[i], half));
+            add(wall.PointsMm[i - 1], wall.PointsMm[i], half);
     }
     for (const TSegment& s : index.Segments) {
         all.Add(s.Box.X0, s.Box.Y0);
@@ -405,14 +413,17 @@ TSimWorld::TSimWorld(TScene scene) : SceneData(std::move(scene)), Index(new TInd
         const double width = std::max(all.X1 - all.X0, 1.0);
         const double height = std::max(all.Y1 - all.Y0, 1.0);
         double cell = std::sqrt(width * height / double(index.Segments.size()));
-        cell = std::max({cell, SceneData.Robot.RadiusMm, 1.0});
-        while ((width / cell + 1) * (height / cell + 1) > double(1 << 20))
+        if (std::isfinite(SceneData.Robot.RadiusMm))
+            cell = std::max(cell, SceneData.Robot.RadiusMm);
+        cell = std::max(cell, 1.0);
+        while (std::isfinite(cell) && (width / cell + 1) * (height / cell + 1) > double(1 << 20))
             cell *= 2;
         index.Cell = cell;
         index.OriginX = all.X0;
         index.OriginY = all.Y0;
-        index.Columns = int(width / cell) + 1;
-        index.Rows = int(height / cell) + 1;
+        // Walls spread wider than a double spans make one cell of it all.
+        index.Columns = std::isfinite(cell) ? int(width / cell) + 1 : 1;
+        index.Rows = std::isfinite(cell) ? int(height / cell) + 1 : 1;
         const std::size_t cells = std::size_t(index.Columns) * std::size_t(index.Rows);
         std::vector<std::uint32_t> counts(cells + 1, 0);
         auto cellsOf = [&](const TSegment& s, auto&& visit) {

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <numbers>
 
@@ -505,4 +506,18 @@ TEST(SimWorld, RandomMotionsAmongRandomWallsNeverPassIntoOne) {
     }
     // The scenes are crowded enough for walls to stop many of the motions.
     EXPECT_GT(stopped, motions / 4);
+}
+
+TEST(SimWorld, WallsBeyondWhatAFileHoldsAreLeftOutOrKeptSafely) {
+    // A scene made in code: a wall of infinite coordinates, one of NaN
+    // thickness, and two walls so far apart that the space between them
+    // is more than a double holds. The ordinary wall still stops the robot.
+    const double huge = 1.5e308, inf = std::numeric_limits<double>::infinity();
+    TScene scene = Scene({Wall({{-inf, 0}, {0, inf}}), Wall({{0, 500}, {10, 500}}, std::nan("")),
+                          Wall({{-huge, -huge}, {-huge, -huge + 1}}),
+                          Wall({{huge, huge}, {huge, huge - 1}}), Wall({{-500, 300}, {500, 300}})});
+    TSimulator sim = WorldSim({"FDX", "WAIT 200"}, scene);
+    sim.RunUntil(100000);
+    EXPECT_EQ(sim.Bumps(), 1u);
+    EXPECT_NEAR(sim.Pose().YMm, 235 - TSimWorld::ContactGapMm, 1e-6);
 }
