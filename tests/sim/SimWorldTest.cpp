@@ -457,7 +457,9 @@ TEST(SimWorld, RandomMotionsAmongRandomWallsNeverPassIntoOne) {
     TRandom random(27);
     int stopped = 0, motions = 0;
     for (int s = 0; s < 40; ++s) {
-        TScene scene;
+        // Random walls inside a closed box, so the robot stays among them.
+        TScene scene =
+            Scene({Wall({{-1000, -1000}, {1000, -1000}, {1000, 1000}, {-1000, 1000}, {-1000, -1000}})});
         scene.Robot.RadiusMm = random.Uniform(20, 80);
         for (int w = 0; w < 12; ++w) {
             TSceneWall wall;
@@ -475,7 +477,11 @@ TEST(SimWorld, RandomMotionsAmongRandomWallsNeverPassIntoOne) {
         } while (Gap(scene, pose.XMm, pose.YMm) < 1);
         for (int m = 0; m < 60; ++m, ++motions) {
             const double v = random.Uniform(-400, 400);
-            const double omega = random.Uniform(0, 1) < 0.3 ? 0.0 : random.Uniform(-6, 6);
+            const double pick = random.Uniform(0, 1);
+            // Straight, on arcs of kilometres, or turning fast.
+            const double omega = pick < 0.3   ? 0.0
+                                 : pick < 0.5 ? random.Uniform(-1e-3, 1e-3)
+                                              : random.Uniform(-6, 6);
             const double seconds = random.Uniform(0.01, 4);
             const double share = world.FreeShare(pose, v, omega, seconds);
             ASSERT_GE(share, 0.0);
