@@ -541,7 +541,9 @@ std::int16_t TSimWorld::SensorValue(const TSceneSensor& sensor, const TSimPose& 
         const double direction = Radians(SensorDirectionDeg(sensor, pose));
         ray.Dx = -std::sin(direction);
         ray.Dy = std::cos(direction);
-        ray.Length = std::max(sensor.RangeMm, 0.0);
+        // A range no file gives (not a number, infinite) looks nowhere or
+        // as far as a floor can be.
+        ray.Length = sensor.RangeMm > 0 ? std::min(sensor.RangeMm, 1e15) : 0.0;
         const bool seen = Index->FirstContact(ray, 0.0, true) <= ray.Length;
         return std::int16_t(seen ? on : 1 - on);
     }

@@ -526,4 +526,12 @@ TEST(SimWorld, WallsBeyondWhatAFileHoldsAreLeftOutOrKeptSafely) {
     sim.RunUntil(100000);
     EXPECT_EQ(sim.Bumps(), 1u);
     EXPECT_NEAR(sim.Pose().YMm, 235 - TSimWorld::ContactGapMm, 1e-6);
+
+    // An obstacle sensor of an endless range sees the wall 295 mm off; one
+    // of no number for a range sees nothing.
+    TSceneSensor obstacle = Sensor("PC1", TSceneSensorKind::Obstacle);
+    for (const auto& [range, expected] : {std::pair{inf, 1}, std::pair{std::nan(""), 0}}) {
+        obstacle.RangeMm = range;
+        EXPECT_EQ(sim.World()->SensorValue(obstacle, TSimPose{}), expected) << range;
+    }
 }
