@@ -417,6 +417,30 @@ TEST(SimWorld, ACopyOfARunGoesOnAsTheRunDoes) {
     EXPECT_EQ(sim.Bumps(), 2u);
 }
 
+TEST(SimWorld, WhereTheClockStopsDoesNotChangeWhereTheWallsStopTheRobot) {
+    TScene scene = Scene({Wall({{-400, -400}, {400, -400}, {400, 400}, {-400, 400}, {-400, -400}}),
+                          Wall({{-100, 150}, {200, 120}}, 20)});
+    scene.Zones = {TSceneZone{"corner", {200, 200, 200, 200}, std::nullopt}};
+    const auto run = [&](std::int64_t slice) {
+        TSimulator sim = WorldSim({"MOTOR 200,150", "WAIT 300", "BK 20", "LT 40", "FDX", "WAIT 200",
+                                   "MOTOR -100,200", "WAIT 100", "RTX", "WAIT 30", "FD 200"},
+                                  scene);
+        for (std::int64_t t = slice; sim.RunUntil(t) == TSimStop::Time; t += slice) {
+        }
+        return sim;
+    };
+    const TSimulator whole = run(1000000);
+    EXPECT_GE(whole.Bumps(), 2u);
+    for (std::int64_t slice : {1, 7, 100}) {
+        const TSimulator sliced = run(slice);
+        EXPECT_NEAR(sliced.Pose().XMm, whole.Pose().XMm, 1e-6) << slice;
+        EXPECT_NEAR(sliced.Pose().YMm, whole.Pose().YMm, 1e-6) << slice;
+        EXPECT_NEAR(sliced.Pose().HeadingDeg, whole.Pose().HeadingDeg, 1e-6) << slice;
+        EXPECT_EQ(sliced.Bumps(), whole.Bumps()) << slice;
+        EXPECT_EQ(sliced.ZoneStates(), whole.ZoneStates()) << slice;
+    }
+}
+
 TEST(SimWorld, ABumperProgramNeverLeavesItsBoxInAMazeOf5100Walls) {
     // 50 x 50 boxes of 300 mm, every side a wall of its own.
     constexpr int Boxes = 50;
