@@ -42,11 +42,11 @@
 #include "sim/SimTypes.h"
 
 #include <array>
-#include <memory>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <vector>
 
