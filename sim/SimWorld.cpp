@@ -74,8 +74,7 @@ TSegment MakeSegment(const TScenePoint& a, const TScenePoint& b, double half) {
 
 // The distance from a point to the piece's line between its ends, and the
 // nearest point of it.
-double SegmentDistance(const TSegment& s, double x, double y, double& qx, double& qy,
-                       bool& atEnd) {
+double SegmentDistance(const TSegment& s, double x, double y, double& qx, double& qy, bool& atEnd) {
     const double px = x - s.Ax, py = y - s.Ay;
     double u = px * s.Dx + py * s.Dy;
     atEnd = u <= 0 || u >= s.Len;
@@ -96,12 +95,12 @@ double SegmentDistance(const TSegment& s, double x, double y) {
 // angle turned about the arc's centre (radians, always growing).
 struct TPath {
     bool Arc = false;
-    double Px = 0, Py = 0; // start
-    double Dx = 0, Dy = 1; // line: unit direction
-    double Length = 0;     // line
+    double Px = 0, Py = 0;                    // start
+    double Dx = 0, Dy = 1;                    // line: unit direction
+    double Length = 0;                        // line
     double Cx = 0, Cy = 0, Rho = 0, Phi0 = 0; // arc: centre, radius, start angle
-    double Dir = 1;        // arc: 1 counter-clockwise, -1 clockwise
-    double Total = 0;      // arc: angle turned
+    double Dir = 1;                           // arc: 1 counter-clockwise, -1 clockwise
+    double Total = 0;                         // arc: angle turned
 
     double Limit() const { return Arc ? Total : Length; }
     void At(double q, double& x, double& y) const {
@@ -337,8 +336,7 @@ struct TSimWorld::TIndex {
     std::vector<int> SensorBits;
     std::uint32_t Mounted = 0;
 
-    template <typename F>
-    void ForEachNear(const TBox& box, F&& visit) const {
+    template <typename F> void ForEachNear(const TBox& box, F&& visit) const {
         if (Columns == 0)
             return;
         const TBox grid{OriginX, OriginY, OriginX + Cell * Columns, OriginY + Cell * Rows};
@@ -350,7 +348,8 @@ struct TSimWorld::TIndex {
         const int r1 = CellOf(box.Y1, OriginY, Cell, Rows);
         for (int row = r0; row <= r1; ++row) {
             for (int column = c0; column <= c1; ++column) {
-                const std::size_t cell = std::size_t(row) * std::size_t(Columns) + std::size_t(column);
+                const std::size_t cell =
+                    std::size_t(row) * std::size_t(Columns) + std::size_t(column);
                 for (std::uint32_t i = CellStart[cell]; i < CellStart[cell + 1]; ++i) {
                     const TSegment& s = Segments[CellItems[i]];
                     if (s.Box.Meets(box))
@@ -483,7 +482,8 @@ TSceneColour TSimWorld::FloorColourAt(double x, double y) const {
             const int column = std::clamp(int(std::floor(fx)), 0, picture->Width - 1);
             const int row = std::clamp(int(std::floor(fy)), 0, picture->Height - 1);
             const std::uint32_t rgb =
-                picture->Pixels[std::size_t(row) * std::size_t(picture->Width) + std::size_t(column)];
+                picture
+                    ->Pixels[std::size_t(row) * std::size_t(picture->Width) + std::size_t(column)];
             return TSceneColour{Channel(rgb, 16), Channel(rgb, 8), Channel(rgb, 0)};
         }
     }
@@ -606,8 +606,7 @@ double TSimWorld::FreeShare(const TSimPose& from, double v, double omega, double
     const double limit = path.Limit();
     if (!(limit > 0))
         return 1.0;
-    const double first =
-        Index->FirstContact(path, SceneData.Robot.RadiusMm + ContactGapMm, false);
+    const double first = Index->FirstContact(path, SceneData.Robot.RadiusMm + ContactGapMm, false);
     if (first >= limit)
         return 1.0;
     return std::clamp(first / limit, 0.0, 1.0);

@@ -211,8 +211,8 @@ TEST(SimWorld, BumperAndObstacleSeeTheWallsSurface) {
         {K::Obstacle, 0, 0, 0, 0, 0, 0, "a wall ahead, on = 0"},
     };
     for (const auto& c : cases) {
-        const TSceneSensor sensor = Sensor(c.Kind == K::Bumper ? "PC0" : "PC1", c.Kind, {0, 0},
-                                           c.Direction, c.On);
+        const TSceneSensor sensor =
+            Sensor(c.Kind == K::Bumper ? "PC0" : "PC1", c.Kind, {0, 0}, c.Direction, c.On);
         EXPECT_EQ(world.SensorValue(sensor, TSimPose{c.X, c.Y, c.Heading}), c.Expected) << c.What;
     }
 }
@@ -220,9 +220,9 @@ TEST(SimWorld, BumperAndObstacleSeeTheWallsSurface) {
 TEST(SimWorld, AWallStopsTheRobotOnceAndItStaysUntilItsWheelsChange) {
     // The wall's surface at y = 295; the body (radius 60) meets it when the
     // robot is at y = 235, after 1 s at 235.3 mm/s.
-    TSimulator sim = WorldSim({"FDX", "WAIT 200", "MOTOR 200,200", "WAIT 100", "LT 20", "BK 20",
-                               "FD 100"},
-                              Scene({Wall({{-500, 300}, {500, 300}})}));
+    TSimulator sim =
+        WorldSim({"FDX", "WAIT 200", "MOTOR 200,200", "WAIT 100", "LT 20", "BK 20", "FD 100"},
+                 Scene({Wall({{-500, 300}, {500, 300}})}));
     sim.Step();
     sim.Step();
     sim.Step(); // the WAIT: 2 s of pushing
@@ -323,8 +323,8 @@ TEST(SimWorld, AnArcOfSeveralTurnsStopsInTheFirst) {
     EXPECT_NEAR(world.FreeShare(TSimPose{0, 0, 0}, 200, 1, turns) * turns, post - early, 1e-9);
     // Clockwise from heading 180 the robot goes round the same circle the
     // other way and meets the post after 60 degrees.
-    EXPECT_NEAR(world.FreeShare(TSimPose{0, 0, 180}, 200, -1, turns) * turns,
-                2 * Pi - post - early, 1e-9);
+    EXPECT_NEAR(world.FreeShare(TSimPose{0, 0, 180}, 200, -1, turns) * turns, 2 * Pi - post - early,
+                1e-9);
     // A circle that misses it goes all five turns.
     EXPECT_EQ(world.FreeShare(TSimPose{0, 0, 0}, 100, 1, turns), 1.0);
 }
@@ -459,15 +459,15 @@ TEST(SimWorld, ABumperProgramNeverLeavesItsBoxInAMazeOf5100Walls) {
     scene.Robot.AtMm = {left + 150, bottom + 150};
     scene.Robot.HeadingDeg = 17;
     scene.Robot.Sensors = {Sensor("PC0", TSceneSensorKind::Bumper, {0, 60})};
-    TSimulator sim = Simulator({"MOTOR 200,200", "IF PC0=1 THEN 60", "A=A+1",
-                                "IF A<300 THEN 30", "BK 10", "RT 37", "A=0", "GOTO 20"});
+    TSimulator sim = Simulator({"MOTOR 200,200", "IF PC0=1 THEN 60", "A=A+1", "IF A<300 THEN 30",
+                                "BK 10", "RT 37", "A=0", "GOTO 20"});
     sim.SetWorld(World(scene));
     double worst = 1e300;
     std::uint64_t outside = 0;
     sim.SetStatementListener([&](std::size_t, std::int64_t) {
         const TSimPose pose = sim.Pose();
-        const double room = std::min({pose.XMm - left, left + Side - pose.XMm,
-                                      pose.YMm - bottom, bottom + Side - pose.YMm});
+        const double room = std::min(
+            {pose.XMm - left, left + Side - pose.XMm, pose.YMm - bottom, bottom + Side - pose.YMm});
         worst = std::min(worst, room);
         if (room < 65 - 1e-6)
             ++outside;
@@ -482,8 +482,8 @@ TEST(SimWorld, RandomMotionsAmongRandomWallsNeverPassIntoOne) {
     int stopped = 0, motions = 0;
     for (int s = 0; s < 40; ++s) {
         // Random walls inside a closed box, so the robot stays among them.
-        TScene scene =
-            Scene({Wall({{-1000, -1000}, {1000, -1000}, {1000, 1000}, {-1000, 1000}, {-1000, -1000}})});
+        TScene scene = Scene(
+            {Wall({{-1000, -1000}, {1000, -1000}, {1000, 1000}, {-1000, 1000}, {-1000, -1000}})});
         scene.Robot.RadiusMm = random.Uniform(20, 80);
         for (int w = 0; w < 12; ++w) {
             TSceneWall wall;
