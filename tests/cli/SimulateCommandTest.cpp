@@ -185,13 +185,16 @@ TEST(SimulateCommand, ExitCodesSayWhatWentWrong) {
 
 TEST(SimulateCommand, AWalledBoxKeepsABumperProgramInsideAndCountsItsBumps) {
     // The golden case scene_box holds the exact figures; this says what they
-    // mean. Sixty seconds of driving into the walls and turning away.
+    // mean. Sixty seconds of driving 524 mm at a time in a box 670 mm
+    // across (for the robot's centre), backing off and turning.
     const TRun run = RunProgram({u"simulate"_s, u"scene_box.txt"_s, u"--scene"_s,
                                  u"scene_box.json"_s, u"--until-ms"_s, u"60000"_s});
     ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
     const QJsonObject end = EndState(run);
     EXPECT_EQ(end.value(u"ended"_s).toString(), u"time"_s);
-    EXPECT_GE(end.value(u"bumps"_s).toInt(), 10);
+    EXPECT_EQ(end.value(u"bumps"_s).toInt(), 6);
+    // Stopped at the wall, its bumper reads 1.
+    EXPECT_EQ(end.value(u"vars"_s).toObject().value(u"A"_s).toInt(), 1);
     // The body (60 mm) stays inside the walls' inner faces (395 mm).
     EXPECT_LE(std::abs(end.value(u"x_mm"_s).toDouble()), 335.1);
     EXPECT_LE(std::abs(end.value(u"y_mm"_s).toDouble()), 335.1);
@@ -200,6 +203,7 @@ TEST(SimulateCommand, AWalledBoxKeepsABumperProgramInsideAndCountsItsBumps) {
     EXPECT_EQ(zones[0].toObject().value(u"name"_s).toString(), u"中间"_s);
     EXPECT_EQ(zones[0].toObject().value(u"first_ms"_s).toInteger(), 0); // it starts there
     EXPECT_EQ(zones[1].toObject().value(u"name"_s).toString(), u"右上角"_s);
+    EXPECT_GT(zones[1].toObject().value(u"first_ms"_s).toInteger(), 5000);
     // Without a scene the result keeps its fields as they were.
     const TRun bare = RunProgram({u"simulate"_s, u"square.txt"_s});
     EXPECT_FALSE(EndState(bare).contains(u"bumps"_s));
