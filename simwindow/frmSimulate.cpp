@@ -7,7 +7,7 @@
 #include "files/UserFile.h"
 #include "sim/SimWorld.h"
 #include "simwindow/SceneExamples.h"
-#include "simwindow/ScenePicture.h"
+#include "simwindow/SceneFile.h"
 #include "simwindow/ServoDial.h"
 #include "simwindow/SimFloor.h"
 #include "simwindow/SimSettingsStore.h"
@@ -306,23 +306,12 @@ QString TFormSimulate::SceneMessage() const {
     return SceneMessageLabel->text();
 }
 
-bool TFormSimulate::TakeSceneText(const QByteArray& text, const QString& folder,
-                                  const QString& path, const QString& shownName) {
-    std::string error;
-    const std::optional<TScene> scene =
-        ReadScene(std::string_view(text.constData(), std::size_t(text.size())),
-                  folder.toStdString(), QtScenePictureReader(), error);
-    if (!scene) {
-        ShowSceneMessage(u"场景“%1”打不开：%2。仍用原来的场景。"_s.arg(
-            shownName, QString::fromStdString(error)));
-        return false;
-    }
+void TFormSimulate::TakeScene(const TScene& scene, const QString& path) {
     ShowSceneMessage(QString());
-    OpenedScene = *scene;
-    SetScene(*scene, path);
+    OpenedScene = scene;
+    SetScene(scene, path);
     Floor->ResetView();
     RememberScene();
-    return true;
 }
 
 bool TFormSimulate::OpenExampleScene(const QString& title) {
@@ -332,29 +321,32 @@ bool TFormSimulate::OpenExampleScene(const QString& title) {
         ShowSceneMessage(u"没有示例场景“%1”。"_s.arg(title));
         return false;
     }
-    return TakeSceneText(file.readAll(), ExampleSceneFolder, example->Path, title);
+    const QByteArray text = file.readAll();
+    std::string error;
+    const std::optional<TScene> scene =
+        ReadScene(std::string_view(text.constData(), std::size_t(text.size())),
+                  ExampleSceneFolder.toStdString(), QtScenePictureReader(), error);
+    if (!scene) {
+        ShowSceneMessage(u"示例场景“%1”不能使用：%2"_s.arg(title, QString::fromStdString(error)));
+        return false;
+    }
+    TakeScene(*scene, example->Path);
+    return true;
 }
 
 bool TFormSimulate::OpenSceneFile(const QString& file) {
-    QByteArray text;
-    try {
-        text = ReadUserFile(file, u"场景文件"_s, qint64(SceneFileMaxBytes));
-    } catch (const EUserFileError& e) {
-        ShowSceneMessage(u"场景“%1”打不开：%2。仍用原来的场景。"_s.arg(
-            QDir::toNativeSeparators(file), e.Message()));
+    QString error;
+    const std::optional<TScene> scene = ReadSceneFile(file, error);
+    if (!scene) {
+        ShowSceneMessage(u"%1（仍用原来的场景）"_s.arg(error));
         return false;
     }
-    const QFileInfo info(file);
-    return TakeSceneText(text, info.absolutePath(), info.absoluteFilePath(),
-                         QDir::toNativeSeparators(file));
+    TakeScene(*scene, QFileInfo(file).absoluteFilePath());
+    return true;
 }
 
 void TFormSimulate::NewScene() {
-    ShowSceneMessage(QString());
-    OpenedScene = TScene{};
-    SetScene(TScene{}, QString());
-    Floor->ResetView();
-    RememberScene();
+    TakeScene(TScene{}, QString());
 }
 
 bool TFormSimulate::SaveSceneTo(const QString& file) {
@@ -375,9 +367,8 @@ bool TFormSimulate::SaveSceneTo(const QString& file) {
                                 target.absoluteDir().relativeFilePath(absolute))
                                 .toStdString();
     }
-    const std::string text = WriteScene(scene);
     try {
-        WriteUserFile(file, QByteArrayView(text.data(), qsizetype(text.size())), u"场景文件"_s);
+        WriteSceneFile(file, scene);
     } catch (const EUserFileError& e) {
         ShowSceneMessage(u"场景没有保存：%1"_s.arg(e.Message()));
         return false;

@@ -203,9 +203,8 @@ private:
     // values now.
     void ShowMountedInputs();
     void ShowSensedInputs();
-    // Reads a scene file's text; on a refusal says why in the window.
-    bool TakeSceneText(const QByteArray& text, const QString& folder, const QString& path,
-                       const QString& shownName);
+    // Uses a scene just opened (or new) from now on and remembers it.
+    void TakeScene(const TScene& scene, const QString& path);
     void ShowSceneMessage(const QString& message);
     // "场景：迷宫（示例，已改动，未保存）" beside the units.
     void ShowSceneName();
