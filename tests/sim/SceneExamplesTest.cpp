@@ -185,6 +185,8 @@ TEST(SceneExamples, TheLightFinderEndsNearTheLight) {
     const TSimPose end = run.Sim->Pose();
     const TScenePoint light = scene.Lights[0].AtMm;
     EXPECT_LT(std::hypot(end.XMm - light.X, end.YMm - light.Y), 300) << end.XMm << ", " << end.YMm;
+    ASSERT_EQ(run.Sim->ZoneStates().size(), 1u);
+    EXPECT_TRUE(run.Sim->ZoneStates()[0].Inside) << "it stops in the zone round the light";
 }
 
 // The same with the light somewhere else, behind the robot: it turns on
