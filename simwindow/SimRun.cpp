@@ -26,10 +26,8 @@ void TSimRun::Load(std::vector<TSimLine> lines, const TSimSettings& settings) {
     }
     Simulator = std::make_unique<TSimulator>(std::move(lines), settings);
     Simulator->Inputs() = inputs;
-    if (WorldValue) {
-        Simulator->SetWorld(WorldValue);
-        Simulator->Reset(settings);
-    }
+    if (WorldValue)
+        Simulator->SetWorld(WorldValue); // at the scene's start
     Listen();
     RestartTrail();
 }
