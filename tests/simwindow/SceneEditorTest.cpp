@@ -1,8 +1,10 @@
 #include "simwindow/SceneEditor.h"
 
 #include "simwindow/SimFloor.h"
+#include "simwindow/frmSimulate.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -299,4 +301,36 @@ TEST(SceneEditor, TakesAPictureOfTheMatUpToItsLargestSize) {
     EXPECT_FALSE(f.Editor.SetPicture(u"/nonexistent/垫子.png"_s));
     ASSERT_EQ(refused.size(), 2);
     EXPECT_TRUE(refused.last().at(0).toString().contains(u"垫子.png"_s));
+}
+
+// In the window: 编辑场景 shows the bar; a wall drawn with the mouse becomes
+// the window's scene; Ctrl+Z and Ctrl+Y take it back and bring it again.
+TEST(SceneEditor, EditsTheWindowsSceneWithUndoKeys) {
+    TFormSimulate form;
+    form.show();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    EXPECT_FALSE(form.SceneEditBar->isVisible());
+    QTest::mouseClick(form.EditSceneButton, Qt::LeftButton);
+    ASSERT_TRUE(form.SceneEditBar->isVisible());
+    EXPECT_EQ(form.Floor->Editor(), form.SceneEditor);
+    EXPECT_FALSE(form.RunButton->isEnabled());
+
+    QTest::mouseClick(form.SceneEditBar->ToolButton(TSceneEditor::TTool::Wall), Qt::LeftButton);
+    const QPoint a = form.Floor->ToScreen(-500, 500).toPoint();
+    const QPoint b = form.Floor->ToScreen(500, 500).toPoint();
+    QTest::mouseClick(form.Floor, Qt::LeftButton, {}, a);
+    QTest::mouseDClick(form.Floor, Qt::LeftButton, {}, b);
+    ASSERT_EQ(form.Scene().Walls.size(), 1u);
+    EXPECT_EQ(form.Scene().Walls[0].PointsMm.size(), 2u);
+
+    QTest::keyClick(form.Floor, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(form.Scene().Walls.empty());
+    QTest::keyClick(form.Floor, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(form.Scene().Walls.size(), 1u);
+
+    QTest::mouseClick(form.EditSceneButton, Qt::LeftButton);
+    EXPECT_FALSE(form.SceneEditBar->isVisible());
+    EXPECT_EQ(form.Floor->Editor(), nullptr);
+    EXPECT_TRUE(form.RunButton->isEnabled());
 }
