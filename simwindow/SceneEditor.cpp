@@ -273,7 +273,11 @@ void TSceneEditor::Release(const QPointF& mm) {
         emit Changed();
         if (box.width() < MinZoneMm || box.height() < MinZoneMm || !AskZone)
             return;
+        AskedZone = box;
+        emit Changed();
         const std::optional<TZoneLook> look = AskZone(DialogParent);
+        AskedZone.reset();
+        emit Changed();
         if (!look)
             return;
         TScene after = SceneValue;
@@ -549,11 +553,14 @@ void TSceneEditor::Paint(QPainter& painter, const QTransform& mmToPixels) const 
             painter.drawEllipse(mmToPixels.map(p), 3, 3);
     }
 
-    // A zone being dragged.
-    if (ToolValue == TTool::Zone && DragFrom && Cursor) {
+    // A zone being dragged, or named.
+    std::optional<QRectF> zone = AskedZone;
+    if (ToolValue == TTool::Zone && DragFrom && Cursor)
+        zone = QRectF(*DragFrom, *Cursor);
+    if (zone) {
         painter.setPen(QPen(pick, 1.5, Qt::DashLine));
         painter.setBrush(QColor(pick.red(), pick.green(), pick.blue(), 0x30));
-        painter.drawRect(QRectF(mmToPixels.map(*DragFrom), mmToPixels.map(*Cursor)).normalized());
+        painter.drawRect(mmToPixels.mapRect(zone->normalized()));
     }
     painter.restore();
 }
@@ -632,20 +639,23 @@ TSceneEditBar::TSceneEditBar(TSceneEditor* editor, QWidget* parent) : QWidget(pa
         }
     });
 
-    row->addSpacing(8);
+    // The second row: the floor's picture, then what to do.
+    auto* second = new QHBoxLayout;
+    second->setSpacing(4);
+    column->addLayout(second);
     PictureButton = new QPushButton(u"地面图片…"_s, this);
     PictureButton->setToolTip(u"用教室场地垫的照片或扫描图做地面"_s);
-    row->addWidget(PictureButton);
-    row->addWidget(new QLabel(u"图片宽"_s, this));
+    second->addWidget(PictureButton);
+    second->addWidget(new QLabel(u"图片宽"_s, this));
     PictureWidthBox = new QDoubleSpinBox(this);
     PictureWidthBox->setRange(10, 100000);
     PictureWidthBox->setDecimals(0);
     PictureWidthBox->setSuffix(u" 毫米"_s);
     PictureWidthBox->setToolTip(u"地面图片在场地上有多宽；高度按图片的比例"_s);
     PictureWidthBox->setKeyboardTracking(false);
-    row->addWidget(PictureWidthBox);
+    second->addWidget(PictureWidthBox);
     RemovePictureButton = new QPushButton(u"去掉图片"_s, this);
-    row->addWidget(RemovePictureButton);
+    second->addWidget(RemovePictureButton);
     connect(PictureButton, &QPushButton::clicked, this, [this] {
         const QString path = QFileDialog::getOpenFileName(
             this, u"地面图片"_s, QString(), u"图片 (*.png *.jpg *.jpeg *.bmp *.gif)"_s);
@@ -684,7 +694,10 @@ TSceneEditBar::TSceneEditBar(TSceneEditor* editor, QWidget* parent) : QWidget(pa
 
     HintLabel = new QLabel(this);
     HintLabel->setStyleSheet(u"QLabel { color: palette(dark); }"_s);
-    column->addWidget(HintLabel);
+    // The hint may be longer than the room: it is cut, not the window widened.
+    HintLabel->setMinimumWidth(1);
+    second->addSpacing(8);
+    second->addWidget(HintLabel, 1);
 
     connect(Editor, &TSceneEditor::Changed, this, [this] {
         HintLabel->setText(Editor->Hint());

@@ -141,6 +141,7 @@ private:
     std::vector<QPointF> Drawing; // the points of a wall or line clicked so far
     std::optional<QPointF> Cursor;
     std::optional<QPointF> DragFrom; // a zone's corner or the grip of a move
+    std::optional<QRectF> AskedZone;  // shown while its name is asked
     bool MovingItem = false;
 };
 
