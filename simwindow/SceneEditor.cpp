@@ -443,11 +443,12 @@ bool TSceneEditor::SetPicture(const QString& path) {
         return false;
     }
     // As wide as the floor (or the picture before), as tall as its shape
-    // makes it, from the floor's lower left corner.
+    // makes it, round the floor's centre.
     const TSceneRect& floor = SceneValue.Floor.RectMm;
     const double widthMm = SceneValue.Floor.ImageRectMm ? SceneValue.Floor.ImageRectMm->Width : floor.Width;
-    const TSceneRect rect{floor.Left, floor.Bottom, widthMm,
-                          widthMm * double(image.height()) / double(image.width())};
+    const double heightMm = widthMm * double(image.height()) / double(image.width());
+    const TSceneRect rect{floor.Left + floor.Width / 2 - widthMm / 2,
+                          floor.Bottom + floor.Height / 2 - heightMm / 2, widthMm, heightMm};
     return SetPictureImage(image, QFileInfo(path).absoluteFilePath().toStdString(), rect);
 }
 
@@ -473,9 +474,13 @@ void TSceneEditor::SetPictureWidth(double widthMm) {
     if (!picture || picture->Empty() || !(widthMm > 0))
         return;
     TScene after = SceneValue;
+    // Round its centre, so the mat stays where it was under the robot.
     TSceneRect rect = after.Floor.ImageRectMm.value_or(after.Floor.RectMm);
+    const double cx = rect.Left + rect.Width / 2, cy = rect.Bottom + rect.Height / 2;
     rect.Width = widthMm;
     rect.Height = widthMm * double(picture->Height) / double(picture->Width);
+    rect.Left = cx - rect.Width / 2;
+    rect.Bottom = cy - rect.Height / 2;
     after.Floor.ImageRectMm = rect;
     after.Floor.RectMm = rect;
     Commit(std::move(after), u"图片大小"_s, MergePictureWidth);

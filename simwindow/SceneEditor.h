@@ -102,12 +102,14 @@ public:
     // where it overlaps a wall.
     bool MoveRobot(TScenePoint atMm, double headingDeg);
     // The floor's picture: a photo or scan of the mat, shown over `rectMm`
-    // (the floor's rectangle follows it). False, with the reason in
+    // (the floor's rectangle follows it); from a file, as wide as the floor
+    // round its centre. False, with the reason in
     // Refused, for an image that cannot be read or is larger than
     // ScenePictureMaxSide a side.
     bool SetPicture(const QString& path);
     bool SetPictureImage(const QImage& image, const std::string& path, const TSceneRect& rectMm);
-    // The picture's width in mm; its height follows the picture's shape.
+    // The picture's width in mm, round its centre; its height follows the
+    // picture's shape.
     void SetPictureWidth(double widthMm);
     void RemovePicture();
 

@@ -67,6 +67,12 @@ void TSimFloor::SetEditor(TSceneEditor* editor) {
     Dragging.reset();
     if (EditorValue) {
         connect(EditorValue, &TSceneEditor::Changed, this, qOverload<>(&QWidget::update));
+        // A floor made larger (a picture of the mat) comes into view.
+        connect(EditorValue, &TSceneEditor::SceneEdited, this, [this](const TScene& scene) {
+            const TSceneRect& r = scene.Floor.RectMm;
+            View = View.united(QRectF(r.Left, r.Bottom, r.Width, r.Height));
+            update();
+        });
         connect(EditorValue, &QObject::destroyed, this, [this] {
             EditorValue = nullptr;
             update();
@@ -241,8 +247,8 @@ void TSimFloor::mouseReleaseEvent(QMouseEvent* event) {
     if (Dragging) {
         const TSimPose pose = *Dragging;
         const TScenePoint at{pose.XMm, pose.YMm};
-        const TScenePoint was = Scene()->Robot.AtMm;
-        if (at != was) {
+        const TScene* scene = Scene();
+        if (scene && (at != scene->Robot.AtMm || pose.HeadingDeg != scene->Robot.HeadingDeg)) {
             if (EditorValue)
                 EditorValue->MoveRobot(at, pose.HeadingDeg);
             else

@@ -221,6 +221,10 @@ void TFormSimulate::EditScene(bool on) {
 
 void TFormSimulate::SetScene(const TScene& scene) {
     SceneValue = scene;
+    // A scene set from elsewhere (opened, new) while editing is edited from
+    // then on, so the next edit does not bring back the one before.
+    if (Floor->Editor() && scene != SceneEditor->Scene())
+        SceneEditor->Begin(scene);
     Floor->update();
 }
 

@@ -281,16 +281,17 @@ TEST(SceneEditor, TakesAPictureOfTheMatUpToItsLargestSize) {
 
     QImage mat(30, 20, QImage::Format_RGB32);
     mat.fill(Qt::black);
-    ASSERT_TRUE(f.Editor.SetPictureImage(mat, "mat.png", {-1000, -1000, 2000, 2000 * 2 / 3.0}));
+    ASSERT_TRUE(f.Editor.SetPictureImage(mat, "mat.png", {-1000, -500, 2000, 1000}));
     const TSceneFloor& floor = f.Editor.Scene().Floor;
     ASSERT_TRUE(floor.Picture);
     EXPECT_EQ(floor.Picture->Width, 30);
     EXPECT_EQ(floor.Image, "mat.png");
-    // Its width in mm sets its height by its shape, and the floor follows it.
+    // Its width in mm sets its height by its shape, round its centre, and
+    // the floor follows it.
     f.Editor.SetPictureWidth(1500);
     f.Editor.SetPictureWidth(1200);
-    EXPECT_EQ(f.Editor.Scene().Floor.ImageRectMm, (TSceneRect{-1000, -1000, 1200, 800}));
-    EXPECT_EQ(f.Editor.Scene().Floor.RectMm, (TSceneRect{-1000, -1000, 1200, 800}));
+    EXPECT_EQ(f.Editor.Scene().Floor.ImageRectMm, (TSceneRect{-600, -400, 1200, 800}));
+    EXPECT_EQ(f.Editor.Scene().Floor.RectMm, (TSceneRect{-600, -400, 1200, 800}));
     EXPECT_EQ(f.Editor.UndoStack()->count(), 2) << "typing a width is one step";
     f.Editor.RemovePicture();
     EXPECT_FALSE(f.Editor.Scene().Floor.Picture);
