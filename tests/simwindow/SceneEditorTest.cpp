@@ -335,3 +335,19 @@ TEST(SceneEditor, EditsTheWindowsSceneWithUndoKeys) {
     EXPECT_EQ(form.Floor->Editor(), nullptr);
     EXPECT_TRUE(form.RunButton->isEnabled());
 }
+
+// A scene set in the window while it is edited (opened from the menu) is the
+// one edited from then on: the next edit keeps it.
+TEST(SceneEditor, EditsAnotherSceneSetWhileEditing) {
+    TFormSimulate form;
+    form.show();
+    form.EditScene(true);
+    ASSERT_TRUE(form.EditSceneButton->isChecked());
+    form.SetScene(WithWall());
+    form.SceneEditor->SetTool(TSceneEditor::TTool::Light);
+    QTest::mouseClick(form.Floor, Qt::LeftButton, {}, form.Floor->ToScreen(-200, -200).toPoint());
+    EXPECT_EQ(form.Scene().Walls, WithWall().Walls);
+    EXPECT_EQ(form.Scene().Lights.size(), 2u);
+    form.SceneEditor->UndoStack()->undo();
+    EXPECT_EQ(form.Scene(), WithWall());
+}
