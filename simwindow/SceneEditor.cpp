@@ -34,6 +34,10 @@ namespace {
 // Undo steps that run together: the turns of the wheel and the picture's
 // width as it is typed each make one step.
 enum TMergeId { MergeRobot = 1, MergePictureWidth = 2 };
+// A figure of one item typed in the bar: one step per item and kind.
+int ItemMergeId(const TSceneItem& item) {
+    return 0x1000000 + int(item.Kind) * 0x100000 + int(item.Index % 0x100000);
+}
 
 // A zone smaller than this either way is a click, not a rectangle.
 constexpr double MinZoneMm = 1;
@@ -92,16 +96,26 @@ const std::vector<TNamedColour>& ZoneColours() {
     return colours;
 }
 
-std::optional<TSceneEditor::TZoneLook> AskZoneDialog(QWidget* parent, int number) {
+std::optional<TSceneEditor::TZoneLook> AskZoneDialog(QWidget* parent,
+                                                     const TSceneEditor::TZoneLook& initial) {
     QDialog dialog(parent);
-    dialog.setWindowTitle(u"新区域"_s);
+    dialog.setWindowTitle(u"区域"_s);
     auto* form = new QFormLayout(&dialog);
-    auto* name = new QLineEdit(u"区域%1"_s.arg(number), &dialog);
+    auto* name = new QLineEdit(initial.Name, &dialog);
     name->selectAll();
     auto* colour = new QComboBox(&dialog);
-    for (const TNamedColour& c : ZoneColours())
+    int current = -1;
+    for (const TNamedColour& c : ZoneColours()) {
+        if (c.Colour == initial.Colour)
+            current = colour->count();
         colour->addItem(c.Name);
-    colour->setCurrentIndex(1);
+    }
+    // A colour of its own (from a file) is offered as it is.
+    if (current < 0) {
+        current = colour->count();
+        colour->addItem(SceneQColor(*initial.Colour).name(QColor::HexRgb).toUpper());
+    }
+    colour->setCurrentIndex(current);
     form->addRow(u"名称"_s, name);
     form->addRow(u"颜色"_s, colour);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
@@ -112,8 +126,10 @@ std::optional<TSceneEditor::TZoneLook> AskZoneDialog(QWidget* parent, int number
     form->addRow(buttons);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return TSceneEditor::TZoneLook{name->text().trimmed(),
-                                   ZoneColours()[std::size_t(colour->currentIndex())].Colour};
+    const auto chosen = std::size_t(colour->currentIndex());
+    return TSceneEditor::TZoneLook{name->text().trimmed(), chosen < ZoneColours().size()
+                                                               ? ZoneColours()[chosen].Colour
+                                                               : initial.Colour};
 }
 
 } // namespace
@@ -142,9 +158,7 @@ private:
 };
 
 TSceneEditor::TSceneEditor(QObject* parent) : QObject(parent), Undo(new QUndoStack(this)) {
-    AskZone = [this](QWidget* parent) {
-        return AskZoneDialog(parent, int(SceneValue.Zones.size()) + 1);
-    };
+    AskZone = AskZoneDialog;
 }
 
 TSceneEditor::~TSceneEditor() = default;
@@ -275,7 +289,8 @@ void TSceneEditor::Release(const QPointF& mm) {
             return;
         AskedZone = box;
         emit Changed();
-        const std::optional<TZoneLook> look = AskZone(DialogParent);
+        const std::optional<TZoneLook> look = AskZone(
+            DialogParent, {u"区域%1"_s.arg(SceneValue.Zones.size() + 1), ZoneColours()[1].Colour});
         AskedZone.reset();
         emit Changed();
         if (!look)
@@ -288,14 +303,30 @@ void TSceneEditor::Release(const QPointF& mm) {
     }
 }
 
-void TSceneEditor::DoubleClick(const QPointF& mm) {
+void TSceneEditor::DoubleClick(const QPointF& mm, double toleranceMm) {
     Cursor = mm;
     // The double-click's point ends the drawing. Whether a press came
     // before it with the same point or not, the point is taken once.
     if (ToolValue == TTool::Wall || ToolValue == TTool::Line) {
         Drawing.push_back(mm);
         FinishPolyline();
+        return;
     }
+    if (ToolValue != TTool::Select)
+        return;
+    Select(ItemAt(mm, toleranceMm));
+    if (Selection.Kind != TSceneItem::TKind::Zone || !AskZone)
+        return;
+    const std::size_t index = Selection.Index;
+    const TSceneZone& zone = SceneValue.Zones[index];
+    const std::optional<TZoneLook> look =
+        AskZone(DialogParent, {QString::fromStdString(zone.Name), zone.Colour});
+    if (!look || index >= SceneValue.Zones.size())
+        return;
+    TScene after = SceneValue;
+    after.Zones[index].Name = look->Name.toStdString();
+    after.Zones[index].Colour = look->Colour;
+    Commit(std::move(after), u"改区域"_s);
 }
 
 bool TSceneEditor::Key(QKeyEvent* event) {
@@ -339,10 +370,47 @@ void TSceneEditor::FinishPolyline() {
     }
 }
 
+void TSceneEditor::SetWallThickness(double mm) {
+    WallThicknessMm = mm;
+    if (Selection.Kind != TSceneItem::TKind::Wall || !(mm > 0))
+        return;
+    TScene after = SceneValue;
+    after.Walls[Selection.Index].ThicknessMm = mm;
+    Commit(std::move(after), u"墙厚"_s, ItemMergeId(Selection));
+}
+
+void TSceneEditor::SetLineWidth(double mm) {
+    LineWidthMm = mm;
+    if (Selection.Kind != TSceneItem::TKind::Line || !(mm > 0))
+        return;
+    TScene after = SceneValue;
+    after.Lines[Selection.Index].WidthMm = mm;
+    Commit(std::move(after), u"线宽"_s, ItemMergeId(Selection));
+}
+
+void TSceneEditor::SetLineColour(TSceneColour colour) {
+    LineColour = colour;
+    if (Selection.Kind != TSceneItem::TKind::Line) {
+        emit Changed();
+        return;
+    }
+    TScene after = SceneValue;
+    after.Lines[Selection.Index].Colour = colour;
+    Commit(std::move(after), u"线色"_s);
+}
+
 void TSceneEditor::Select(TSceneItem item) {
     if (item == Selection)
         return;
     Selection = item;
+    // The bar shows the selected wall's or line's figures, and the next one
+    // drawn is like it.
+    if (item.Kind == TSceneItem::TKind::Wall) {
+        WallThicknessMm = SceneValue.Walls[item.Index].ThicknessMm;
+    } else if (item.Kind == TSceneItem::TKind::Line) {
+        LineWidthMm = SceneValue.Lines[item.Index].WidthMm;
+        LineColour = SceneValue.Lines[item.Index].Colour;
+    }
     emit Changed();
 }
 
@@ -626,22 +694,22 @@ TSceneEditBar::TSceneEditBar(TSceneEditor* editor, QWidget* parent) : QWidget(pa
     };
     row->addSpacing(8);
     row->addWidget(new QLabel(u"墙厚"_s, this));
-    ThicknessBox = spin(Editor->WallThicknessMm, u"新画的墙有多厚"_s);
+    ThicknessBox = spin(Editor->WallThicknessMm, u"新画的墙有多厚；选中一堵墙时改它"_s);
     row->addWidget(ThicknessBox);
     row->addWidget(new QLabel(u"线宽"_s, this));
-    WidthBox = spin(Editor->LineWidthMm, u"新画的线有多宽"_s);
+    WidthBox = spin(Editor->LineWidthMm, u"新画的线有多宽；选中一条线时改它"_s);
     row->addWidget(WidthBox);
     ColourButton = new QPushButton(u"线色"_s, this);
-    ColourButton->setToolTip(u"新画的线的颜色"_s);
     row->addWidget(ColourButton);
-    connect(ThicknessBox, &QDoubleSpinBox::valueChanged, this, [this](double v) { Editor->WallThicknessMm = v; });
-    connect(WidthBox, &QDoubleSpinBox::valueChanged, this, [this](double v) { Editor->LineWidthMm = v; });
+    ThicknessBox->setKeyboardTracking(false);
+    WidthBox->setKeyboardTracking(false);
+    ColourButton->setToolTip(u"新画的线的颜色；选中一条线时改它"_s);
+    connect(ThicknessBox, &QDoubleSpinBox::valueChanged, this, [this](double v) { Editor->SetWallThickness(v); });
+    connect(WidthBox, &QDoubleSpinBox::valueChanged, this, [this](double v) { Editor->SetLineWidth(v); });
     connect(ColourButton, &QPushButton::clicked, this, [this] {
         const QColor chosen = QColorDialog::getColor(SceneQColor(Editor->LineColour), this, u"线的颜色"_s);
-        if (chosen.isValid()) {
-            Editor->LineColour = SceneColourOf(chosen);
-            ShowColour();
-        }
+        if (chosen.isValid())
+            Editor->SetLineColour(SceneColourOf(chosen));
     });
 
     // The second row: the floor's picture, then what to do.
@@ -704,12 +772,7 @@ TSceneEditBar::TSceneEditBar(TSceneEditor* editor, QWidget* parent) : QWidget(pa
     second->addSpacing(8);
     second->addWidget(HintLabel, 1);
 
-    connect(Editor, &TSceneEditor::Changed, this, [this] {
-        HintLabel->setText(Editor->Hint());
-        DeleteButton->setEnabled(Editor->Selected().Kind != TSceneItem::TKind::None);
-        if (QAbstractButton* b = Tools->button(int(Editor->Tool())); b && !b->isChecked())
-            b->setChecked(true);
-    });
+    connect(Editor, &TSceneEditor::Changed, this, [this] { ShowTools(); });
     connect(Editor, &TSceneEditor::SceneEdited, this, [this] { ShowScene(); });
     ShowColour();
     ShowScene();
@@ -732,8 +795,18 @@ void TSceneEditBar::ShowScene() {
     RemovePictureButton->setEnabled(picture);
     const QSignalBlocker quiet(PictureWidthBox);
     PictureWidthBox->setValue(floor.ImageRectMm.value_or(floor.RectMm).Width);
+    ShowTools();
+}
+
+void TSceneEditBar::ShowTools() {
     HintLabel->setText(Editor->Hint());
+    HintLabel->setToolTip(Editor->Hint());
     DeleteButton->setEnabled(Editor->Selected().Kind != TSceneItem::TKind::None);
     if (QAbstractButton* b = Tools->button(int(Editor->Tool())); b && !b->isChecked())
         b->setChecked(true);
+    const QSignalBlocker quietThickness(ThicknessBox);
+    const QSignalBlocker quietWidth(WidthBox);
+    ThicknessBox->setValue(Editor->WallThicknessMm);
+    WidthBox->setValue(Editor->LineWidthMm);
+    ShowColour();
 }

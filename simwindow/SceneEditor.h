@@ -75,9 +75,14 @@ public:
     double LineWidthMm = 25;
     TSceneColour LineColour{0, 0, 0};
     double LightIntensity = 1000;
-    // Asks a new zone's name and colour; nothing drops the zone. A dialog by
-    // default.
-    std::function<std::optional<TZoneLook>(QWidget* parent)> AskZone;
+    // These for the next item, and for the selected one of its kind (an
+    // undo step; typing a figure is one step).
+    void SetWallThickness(double mm);
+    void SetLineWidth(double mm);
+    void SetLineColour(TSceneColour colour);
+    // Asks a zone's name and colour, starting from `initial`; nothing keeps
+    // the zone as it was (a new one is dropped). A dialog by default.
+    std::function<std::optional<TZoneLook>(QWidget* parent, const TZoneLook& initial)> AskZone;
     // The parent of the dialogs.
     QWidget* DialogParent = nullptr;
 
@@ -87,7 +92,9 @@ public:
     bool Press(const QPointF& mm, Qt::MouseButton button, double toleranceMm, bool onRobot);
     void Move(const QPointF& mm);
     void Release(const QPointF& mm);
-    void DoubleClick(const QPointF& mm);
+    // Ends a wall or line; with the select tool, asks the name and colour
+    // of the zone there again.
+    void DoubleClick(const QPointF& mm, double toleranceMm);
     // Delete, Esc, Enter; false for other keys.
     bool Key(QKeyEvent* event);
 
@@ -173,6 +180,8 @@ public:
 
 private:
     void ShowColour();
+    // The tool, the hint, and the figures of the selected item or the next.
+    void ShowTools();
     TSceneEditor* Editor;
     QButtonGroup* Tools = nullptr;
 };

@@ -265,7 +265,7 @@ void TSimFloor::mouseReleaseEvent(QMouseEvent* event) {
 
 void TSimFloor::mouseDoubleClickEvent(QMouseEvent* event) {
     if (EditorValue && !Dragging) {
-        EditorValue->DoubleClick(ToMm(event->position()));
+        EditorValue->DoubleClick(ToMm(event->position()), HitPx / Scale());
         return;
     }
     mousePressEvent(event);

@@ -4,6 +4,7 @@
 #include "simwindow/frmSimulate.h"
 
 #include <QApplication>
+#include <QDoubleSpinBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -104,7 +105,7 @@ TEST(SceneEditor, EachToolMakesItsItemFromTheMouse) {
          }},
         {"a zone dragged either way, named and coloured", T::Zone,
          [](TEditedFloor& f) {
-             f.Editor.AskZone = [](QWidget*) {
+             f.Editor.AskZone = [](QWidget*, const TSceneEditor::TZoneLook&) {
                  return TSceneEditor::TZoneLook{u"终点"_s, TSceneColour{0xC0, 0xFF, 0xC0}};
              };
              f.Drag({400, 700}, {100, 500});
@@ -166,7 +167,7 @@ TEST(SceneEditor, UnfinishedDrawingsChangeNothing) {
          }},
         {"a click with the zone tool", T::Zone,
          [](TEditedFloor& f) {
-             f.Editor.AskZone = [](QWidget*) -> std::optional<TSceneEditor::TZoneLook> {
+             f.Editor.AskZone = [](QWidget*, const TSceneEditor::TZoneLook&) -> std::optional<TSceneEditor::TZoneLook> {
                  ADD_FAILURE() << "asked for a zone of no size";
                  return std::nullopt;
              };
@@ -174,7 +175,7 @@ TEST(SceneEditor, UnfinishedDrawingsChangeNothing) {
          }},
         {"a zone not named", T::Zone,
          [](TEditedFloor& f) {
-             f.Editor.AskZone = [](QWidget*) { return std::optional<TSceneEditor::TZoneLook>(); };
+             f.Editor.AskZone = [](QWidget*, const TSceneEditor::TZoneLook&) { return std::optional<TSceneEditor::TZoneLook>(); };
              f.Drag({100, 100}, {300, 300});
          }},
     };
@@ -350,4 +351,48 @@ TEST(SceneEditor, EditsAnotherSceneSetWhileEditing) {
     EXPECT_EQ(form.Scene().Lights.size(), 2u);
     form.SceneEditor->UndoStack()->undo();
     EXPECT_EQ(form.Scene(), WithWall());
+}
+
+// With an item selected the bar's figures are its own: a wall's thickness or
+// a line's width typed there changes it (one step however it is typed), and
+// a zone double-clicked is named and coloured again.
+TEST(SceneEditor, ChangesTheSelectedItemFromTheBar) {
+    TScene scene = WithWall();
+    scene.Lines.push_back({{{-800, -600}, {800, -600}}, 30, {0, 0, 0}});
+    scene.Zones.push_back({"起点", {-900, 600, 200, 200}, std::nullopt});
+    TEditedFloor f(scene);
+    TSceneEditBar bar(&f.Editor);
+
+    f.Click(300, 200);
+    ASSERT_EQ(f.Editor.Selected(), (TSceneItem{TSceneItem::TKind::Wall, 0}));
+    EXPECT_EQ(bar.ThicknessBox->value(), 10);
+    bar.ThicknessBox->setValue(15);
+    bar.ThicknessBox->setValue(25);
+    EXPECT_EQ(f.Editor.Scene().Walls[0].ThicknessMm, 25);
+    EXPECT_EQ(f.Editor.Scene().Lines[0].WidthMm, 30) << "only the selected item changes";
+
+    f.Click(0, -600);
+    ASSERT_EQ(f.Editor.Selected(), (TSceneItem{TSceneItem::TKind::Line, 0}));
+    EXPECT_EQ(bar.WidthBox->value(), 30);
+    bar.WidthBox->setValue(40);
+    f.Editor.SetLineColour({0xFF, 0, 0});
+    EXPECT_EQ(f.Editor.Scene().Lines[0].WidthMm, 40);
+    EXPECT_EQ(f.Editor.Scene().Lines[0].Colour, (TSceneColour{0xFF, 0, 0}));
+    EXPECT_EQ(f.Editor.Scene().Walls[0].ThicknessMm, 25);
+
+    TSceneEditor::TZoneLook asked;
+    f.Editor.AskZone = [&asked](QWidget*, const TSceneEditor::TZoneLook& initial) {
+        asked = initial;
+        return std::optional<TSceneEditor::TZoneLook>({u"终点"_s, TSceneColour{0, 0xFF, 0}});
+    };
+    f.DoubleClick(-800, 700);
+    EXPECT_EQ(asked.Name, u"起点"_s);
+    EXPECT_EQ(asked.Colour, std::nullopt);
+    EXPECT_EQ(f.Editor.Scene().Zones[0].Name, "终点");
+    EXPECT_EQ(f.Editor.Scene().Zones[0].Colour, (TSceneColour{0, 0xFF, 0}));
+
+    EXPECT_EQ(f.Editor.UndoStack()->count(), 4);
+    while (f.Editor.UndoStack()->canUndo())
+        f.Editor.UndoStack()->undo();
+    EXPECT_EQ(f.Editor.Scene(), scene);
 }
