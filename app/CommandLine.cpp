@@ -73,7 +73,7 @@ QString UsageText() {
            u"  image 和 download 不接受没有程序行的清单（下载它会清除机器人中的程序）；"
            u"确实要清除时加上 --allow-empty\n"
            u"  dedevav-flow simulate 清单.txt [--until-ms 毫秒] [--max-steps 条数] "
-           u"[--set 名称=值]… [--trace]\n"
+           u"[--set 名称=值]… [--scene 场景.json] [--trace]\n"
            u"                                             在虚拟机器人上运行程序清单，"
            u"最后一行输出 JSON 结果；\n"
            u"                                             --trace 每条语句输出一行“时间 行号 语句”；"
@@ -84,8 +84,10 @@ QString UsageText() {
            u"PINB=7）\n"
            u"                                             或模拟设置（time_unit_ms=10、drive_speed=200、"
            u"statement_ms=1、\n"
-           u"                                             wheel_base_mm=120、full_speed_mm_s=300、"
-           u"tempo_bpm=120、speech_ms=1000）\n"
+           u"                                             wheel_base_mm=120、full_speed_mm_s=133.52、"
+           u"tempo_bpm=120、speech_ms=1000）；\n"
+           u"                                             --scene 在场景中运行（墙、地面、灯光，"
+           u"传感器自己读数），结果加上 bumps 和 zones\n"
            u"  dedevav-flow --help                        显示本说明\n"
            u"  dedevav-flow --version                     显示版本\n"_s.arg(SerialDeviceExample())
                .arg(DefaultSimulateUntilMs)
@@ -109,14 +111,6 @@ void WriteText(std::FILE* stream, const QString& text) {
 void WriteError(const QString& message) {
     WriteText(stderr, ErrorMessageText(message) + u'\n');
 }
-
-// Thrown for arguments that make no command; the message precedes the usage.
-class EUsageError : public std::exception {
-public:
-    explicit EUsageError(QString message) : Message(std::move(message)) {}
-    const char* what() const noexcept override { return "usage"; }
-    QString Message;
-};
 
 // An error raised inside the event loop (the port's reader) is reported the
 // way the window reports it, and the command goes on. Commands that paint
@@ -488,6 +482,10 @@ int Run(const QStringList& args) {
             simulate.UntilMs = qint64(count(u"--until-ms"_s, value));
         } else if (command == u"simulate"_s && optionValue(i, u"--max-steps"_s, value)) {
             simulate.MaxSteps = count(u"--max-steps"_s, value);
+        } else if (command == u"simulate"_s && optionValue(i, u"--scene"_s, value)) {
+            if (!simulate.ScenePath.isEmpty())
+                throw EUsageError(u"--scene 只能给一次"_s);
+            simulate.ScenePath = AbsolutePath(value);
         } else if (command == u"simulate"_s && optionValue(i, u"--set"_s, value)) {
             const QString problem = ApplySimulateSet(value, simulate);
             if (!problem.isEmpty())

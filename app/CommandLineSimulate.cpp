@@ -1,11 +1,14 @@
 #include "app/CommandLineSimulate.h"
 
+#include "app/CommandLine.h"
 #include "app/ProblemText.h"
 #include "document/ListingFile.h"
 #include "files/UserFile.h"
 #include "gbk/GbkText.h"
 #include "sim/SimListing.h"
+#include "sim/SimWorld.h"
 #include "sim/Simulator.h"
+#include "simwindow/SceneFile.h"
 #include "simwindow/SimText.h"
 
 #include <QByteArray>
@@ -13,6 +16,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -42,6 +46,41 @@ std::string OneDecimal(double value, bool heading = false) {
 
 std::string Bool(bool value) {
     return value ? "true" : "false";
+}
+
+// A JSON string of UTF-8 text: quotes, backslashes and control characters
+// escaped.
+std::string JsonString(const std::string& text) {
+    std::string json = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            json += '\\';
+            json += c;
+        } else if (byte < 0x20 || byte == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04X", unsigned(byte));
+            json += escaped;
+        } else {
+            json += c;
+        }
+    }
+    return json + "\"";
+}
+
+// The scene's part of the end state: the bumps and each zone, in the
+// scene's order.
+std::string SceneState(const TSimulator& sim) {
+    std::string json = ",\"bumps\":" + std::to_string(sim.Bumps()) + ",\"zones\":[";
+    const std::vector<TSceneZone>& zones = sim.World()->Scene().Zones;
+    for (std::size_t i = 0; i < zones.size(); ++i) {
+        const TSimZoneState& state = sim.ZoneStates()[i];
+        json += std::string(i ? "," : "") + "{\"name\":" + JsonString(zones[i].Name) +
+                ",\"first_ms\":" +
+                (state.FirstMs ? std::to_string(*state.FirstMs) : std::string("null")) +
+                ",\"inside\":" + Bool(state.Inside) + "}";
+    }
+    return json + "]";
 }
 
 std::string EndState(const TSimulator& sim, TSimStop stop) {
@@ -107,7 +146,10 @@ std::string EndState(const TSimulator& sim, TSimStop stop) {
                     ",\"phrase\":" + std::to_string(e.Value) + "}";
         }
     }
-    json += ",\"notes\":[" + notes + "],\"said\":[" + said + "]}\n";
+    json += ",\"notes\":[" + notes + "],\"said\":[" + said + "]";
+    if (sim.World())
+        json += SceneState(sim);
+    json += "}\n";
     return json;
 }
 
@@ -144,6 +186,7 @@ QString ApplySimulateSet(const QString& assignment, TSimulateOptions& options) {
     if (!ok || number < -32768 || number > 32767)
         return u"输入 %1 的值“%2”不对：应为 -32768 到 32767 的整数"_s.arg(name, value);
     SetSimInput(options.Inputs, nameBytes, std::int16_t(number));
+    options.InputsSet << name;
     return QString();
 }
 
@@ -155,8 +198,25 @@ int RunSimulate(const TSimulateOptions& options) {
         throw std::runtime_error(
             u"%1 中没有程序行，不是程序清单。"_s.arg(QDir::toNativeSeparators(options.ListingPath))
                 .toStdString());
+    std::shared_ptr<const TSimWorld> world;
+    if (!options.ScenePath.isEmpty()) {
+        QString error;
+        std::optional<TScene> scene = ReadSceneFile(options.ScenePath, error);
+        if (!scene)
+            throw std::runtime_error(error.toStdString());
+        world = std::make_shared<const TSimWorld>(std::move(*scene));
+        // A sensor of the scene drives the input: a value given by hand
+        // would be overwritten at the first statement that reads it.
+        for (const QString& input : options.InputsSet) {
+            if (world->Mounted(input.toStdString()))
+                throw EUsageError(
+                    u"--set 不能设置输入 %1：场景中的传感器在读它"_s.arg(input.toUpper()));
+        }
+    }
     TSimulator sim(std::move(lines), options.Settings);
     sim.Inputs() = options.Inputs;
+    if (world)
+        sim.SetWorld(world);
 
     // The statements in UTF-8 for the trace and the messages, decoded once.
     std::vector<QString> texts;

@@ -10,6 +10,7 @@
 #include "sim/SimTypes.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -24,6 +25,11 @@ struct TSimulateOptions {
     std::uint64_t MaxSteps = DefaultSimulateMaxSteps;
     TSimSettings Settings;
     TSimInputs Inputs;
+    // The inputs --set gave, by name as written, to refuse those a scene's
+    // sensors drive.
+    QStringList InputsSet;
+    // A scene to run in (--scene); empty for the bare floor.
+    QString ScenePath;
     bool Trace = false;
 };
 
@@ -33,5 +39,7 @@ struct TSimulateOptions {
 QString ApplySimulateSet(const QString& assignment, TSimulateOptions& options);
 
 // Runs the command; 0 when the program ran, 1 on a runtime error. Throws
-// when the listing cannot be read or holds no program line.
+// std::runtime_error when the listing cannot be read or holds no program
+// line, or the scene cannot be used, and EUsageError (from CommandLine.h)
+// when --set names an input the scene's sensors drive.
 int RunSimulate(const TSimulateOptions& options);

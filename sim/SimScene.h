@@ -143,6 +143,10 @@ struct TScene {
 // Limits of what is read.
 inline constexpr std::size_t SceneFileMaxBytes = 16u * 1024u * 1024u;
 inline constexpr int ScenePictureMaxSide = 4096;
+// Every number of a scene (mm, degrees, intensity) lies within
+// +-SceneMaxMagnitude: a kilometre is far beyond any classroom, and the
+// bound keeps the world's geometry finite.
+inline constexpr double SceneMaxMagnitude = 1e6;
 
 // Reads a picture file (its path resolved against the scene's folder,
 // UTF-8) into pixels; false with a reason (UTF-8, Chinese) when it cannot.
@@ -159,7 +163,10 @@ using TScenePictureReader =
 // field of the wrong type, an input the robot lacks, a kind on the wrong
 // input, a size that is not positive, two sensors on one input, a start that
 // overlaps a wall, a picture that cannot be read or is larger than
-// ScenePictureMaxSide, a text larger than SceneFileMaxBytes.
+// ScenePictureMaxSide, a text larger than SceneFileMaxBytes; also a number
+// beyond SceneMaxMagnitude and a light of negative intensity. A sensor
+// without a kind is a bumper on a switch input and a floor sensor on an
+// analog one.
 std::optional<TScene> ReadScene(std::string_view text, const std::string& folder,
                                 const TScenePictureReader& readPicture, std::string& error);
 

@@ -20,6 +20,12 @@
 
 struct TSimPose;
 
+// The inputs a sensor may be mounted on, one bit each: PC0..PC4 bits 0..4,
+// MIC bit 5, ADC0..ADC7 bits 6..13. -1 for any other name (any letter case).
+inline constexpr int SimInputBitMic = 5;
+inline constexpr int SimInputBitAdc0 = 6;
+int SimInputBit(std::string_view input);
+
 class TSimWorld {
 public:
     explicit TSimWorld(TScene scene);
@@ -35,8 +41,9 @@ public:
     TSceneColour FloorColourAt(double xMm, double yMm) const;
 
     // Where a sensor is on the floor at this pose, and which way it looks
-    // (degrees, counter-clockwise, 0 = +y).
+    // (degrees, counter-clockwise, 0 = +y; not reduced to [0, 360)).
     TScenePoint SensorPoint(const TSceneSensor& sensor, const TSimPose& pose) const;
+    double SensorDirectionDeg(const TSceneSensor& sensor, const TSimPose& pose) const;
 
     // What one sensor reads at this pose: 0..1023 for floor and light, On or
     // 1 - On for bumper and obstacle.
@@ -46,6 +53,10 @@ public:
     void ReadSensors(const TSimPose& pose, TSimInputs& inputs) const;
     // Whether an input ("PC0", "MIC", "ADC3"; any letter case) has a sensor.
     bool Mounted(std::string_view input) const;
+    // The inputs with a sensor as a mask of SimInputBit, and the bit of the
+    // scene's sensor `sensor` (-1 when its input is none the robot has).
+    std::uint32_t MountedBits() const;
+    int SensorBit(std::size_t sensor) const;
 
     // The robot's body (a disc of the scene's radius around the pose point)
     // is within `marginMm` of a wall or overlaps one.
@@ -57,10 +68,24 @@ public:
     // body meets a wall; 1 when nothing stops it. Turning on the spot is
     // never stopped, nor is a motion away from a wall the body touches.
     double FreeShare(const TSimPose& from, double vMmS, double omegaRadS, double seconds) const;
+    // A motion stopped by a wall ends this far short of contact (the gap
+    // between the body and the wall's surface), so that the next one starts
+    // cleanly outside.
+    static constexpr double ContactGapMm = 0.05;
+
+    // How far the body's pose point may go from (x, y), in any way, before
+    // the body comes within ContactGapMm of a wall: at most `reachMm`, 0 or
+    // less when it is that close already. Lets a caller skip FreeShare for
+    // motions that stay inside it.
+    double Clearance(double xMm, double yMm, double reachMm) const;
 
     // The point is inside the zone (index in the scene's order; edges
     // included).
     bool InsideZone(std::size_t zone, double xMm, double yMm) const;
+    // The share of `seconds` (0..1) after which the pose point, moving as
+    // in FreeShare, is first inside the zone; nothing when it never is.
+    std::optional<double> ZoneEntryShare(std::size_t zone, const TSimPose& from, double vMmS,
+                                         double omegaRadS, double seconds) const;
 
 private:
     struct TIndex;

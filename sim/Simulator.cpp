@@ -1,5 +1,7 @@
 #include "sim/Simulator.h"
 
+#include "sim/SimWorld.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -20,6 +22,24 @@ double Normalised(double radians) {
 int ClampedSpeed(std::int16_t speed) {
     return std::clamp<int>(speed, -255, 255);
 }
+
+// The inputs an expression reads, as SimInputBit's bits.
+std::uint32_t InputsRead(const TSimExpression& expression) {
+    std::uint32_t bits = 0;
+    for (const TSimOp& op : expression.Ops) {
+        if (op.Code == TSimOp::TCode::Pc)
+            bits |= 1u << op.Index;
+        else if (op.Code == TSimOp::TCode::Mic)
+            bits |= 1u << SimInputBitMic;
+        else if (op.Code == TSimOp::TCode::Adc)
+            bits |= 1u << (SimInputBitAdc0 + op.Index);
+    }
+    return bits;
+}
+
+// How far around the robot the clearance looks: far enough that a run
+// along a corridor asks again only every few centimetres.
+constexpr double ClearanceReachMm = 100;
 
 } // namespace
 
@@ -67,6 +87,8 @@ void TSimulator::Compile() {
         TRunLine& run = Code.emplace_back();
         run.Statement = ParseStatement(ProgramLines[i].Statement);
         run.Line = i;
+        for (const TSimExpression& argument : run.Statement.Args)
+            run.InputsRead |= InputsRead(argument);
     }
     // The first line with each number, as the robot searches its lines,
     // found once for all jumps: a scan per jump would make a long program
@@ -107,6 +129,22 @@ void TSimulator::Reset() {
     Loops.clear();
     Returns.clear();
     X = Y = Heading = 0;
+    BumpCount = 0;
+    Blocked = false;
+    ClearKnown = false;
+    ZoneList.clear();
+    if (WorldData) {
+        const TSceneRobot& robot = WorldData->Scene().Robot;
+        X = robot.AtMm.X;
+        Y = robot.AtMm.Y;
+        Heading = Normalised(robot.HeadingDeg * std::numbers::pi / 180.0);
+        ZoneList.resize(WorldData->Scene().Zones.size());
+        for (std::size_t i = 0; i < ZoneList.size(); ++i) {
+            ZoneList[i].Inside = WorldData->InsideZone(i, X, Y);
+            if (ZoneList[i].Inside)
+                ZoneList[i].FirstMs = 0;
+        }
+    }
     WheelSpeeds = TSimWheels{};
     ChangeCount = 0;
     Vars.fill(0);
@@ -121,6 +159,22 @@ void TSimulator::Reset() {
     EventList.clear();
     for (TRunLine& run : Code)
         run.Noticed = false;
+}
+
+void TSimulator::SetWorld(std::shared_ptr<const TSimWorld> world) {
+    WorldData = std::move(world);
+    Reset();
+}
+
+TSimInputs TSimulator::SensedInputs() const {
+    TSimInputs inputs = InputValues;
+    if (WorldData)
+        WorldData->ReadSensors(Pose(), inputs);
+    return inputs;
+}
+
+bool TSimulator::InContact() const {
+    return WorldData && WorldData->Touching(X, Y, 2 * TSimWorld::ContactGapMm);
 }
 
 TSimPose TSimulator::Pose() const {
@@ -238,6 +292,8 @@ void TSimulator::Begin() {
     ++StepCount;
     if (Listener)
         Listener(run.Line, Now);
+    if (WorldData && (run.InputsRead & WorldData->MountedBits()) != 0)
+        ReadMounted(run.InputsRead);
     if (s.Kind == TKind::Header) {
         ++Pc;
         return;
@@ -431,6 +487,8 @@ void TSimulator::AdvanceTo(std::int64_t t) {
     while (applied < ChangeCount && Changes[applied].At <= t) {
         Integrate(Changes[applied].At - Now);
         Now = Changes[applied].At;
+        if (Changes[applied].Wheels != WheelSpeeds)
+            Blocked = false;
         WheelSpeeds = Changes[applied].Wheels;
         ++applied;
     }
@@ -449,9 +507,46 @@ void TSimulator::Integrate(std::int64_t ms) {
     const double perUnit = Config.FullSpeedMmS / 255.0;
     const double left = WheelSpeeds.Left * perUnit;
     const double right = WheelSpeeds.Right * perUnit;
-    const double seconds = double(ms) / 1000.0;
+    double seconds = double(ms) / 1000.0;
     const double v = (left + right) / 2.0;
     const double w = (right - left) / Config.WheelBaseMm;
+    if (WorldData) {
+        if (Blocked)
+            return;
+        TSimPose from;
+        if (v != 0.0 && !ClearFor(std::abs(v) * seconds)) {
+            from = Pose();
+            const double share = WorldData->FreeShare(from, v, w, seconds);
+            if (share < 1.0) {
+                // Stopped by a wall: a bump when it got anywhere first.
+                Blocked = true;
+                if (share > 0.0)
+                    ++BumpCount;
+                seconds *= share;
+            }
+        }
+        if (!ZoneList.empty() && seconds > 0) {
+            from = Pose();
+            for (std::size_t i = 0; i < ZoneList.size(); ++i) {
+                if (ZoneList[i].FirstMs)
+                    continue;
+                if (const auto entry = WorldData->ZoneEntryShare(i, from, v, w, seconds)) {
+                    const double ms = std::ceil(*entry * seconds * 1000.0 - 1e-6);
+                    ZoneList[i].FirstMs = Now + std::max<std::int64_t>(std::int64_t(ms), 0);
+                }
+            }
+        }
+        MoveBy(v, w, seconds);
+        for (std::size_t i = 0; i < ZoneList.size(); ++i)
+            ZoneList[i].Inside = WorldData->InsideZone(i, X, Y);
+        return;
+    }
+    MoveBy(v, w, seconds);
+}
+
+void TSimulator::MoveBy(double v, double w, double seconds) {
+    if (seconds <= 0)
+        return;
     // Facing heading h the robot looks along (-sin h, cos h).
     if (w == 0.0) {
         X -= v * seconds * std::sin(Heading);
@@ -463,4 +558,58 @@ void TSimulator::Integrate(std::int64_t ms) {
     X += radius * (std::cos(h1) - std::cos(Heading));
     Y += radius * (std::sin(h1) - std::sin(Heading));
     Heading = Normalised(h1);
+}
+
+void TSimulator::FindClearance() {
+    ClearKnown = true;
+    ClearX = X;
+    ClearY = Y;
+    Clear = WorldData->Clearance(X, Y, ClearanceReachMm);
+}
+
+bool TSimulator::ClearFor(double lengthMm) {
+    if (ClearKnown && std::hypot(X - ClearX, Y - ClearY) + lengthMm < Clear)
+        return true;
+    if (lengthMm >= ClearanceReachMm / 2)
+        return false;
+    FindClearance();
+    return lengthMm < Clear;
+}
+
+void TSimulator::ReadMounted(std::uint32_t bits) {
+    const std::vector<TSceneSensor>& sensors = WorldData->Scene().Robot.Sensors;
+    const TSimPose pose = Pose();
+    const double body = WorldData->Scene().Robot.RadiusMm + TSimWorld::ContactGapMm;
+    for (std::size_t i = 0; i < sensors.size(); ++i) {
+        const int bit = WorldData->SensorBit(i);
+        if (bit < 0 || (bits >> bit & 1u) == 0)
+            continue;
+        const TSceneSensor& sensor = sensors[i];
+        std::int16_t value = 0;
+        // A bumper far from every wall reads off without asking the world:
+        // its point is at least this far from any wall's surface.
+        const auto bumperClear = [&] {
+            return ClearKnown && Clear + body - std::hypot(X - ClearX, Y - ClearY) -
+                                         std::hypot(sensor.AtMm.X, sensor.AtMm.Y) >
+                                     3.0 + 1e-6;
+        };
+        bool bumperOff = false;
+        if (sensor.Kind == TSceneSensorKind::Bumper) {
+            bumperOff = bumperClear();
+            if (!bumperOff && !(ClearKnown && ClearX == X && ClearY == Y)) {
+                FindClearance();
+                bumperOff = bumperClear();
+            }
+        }
+        if (bumperOff)
+            value = std::int16_t(sensor.On != 0 ? 0 : 1);
+        else
+            value = WorldData->SensorValue(sensor, pose);
+        if (bit < SimInputBitMic)
+            InputValues.Pc[std::size_t(bit)] = value;
+        else if (bit == SimInputBitMic)
+            InputValues.Mic = value;
+        else
+            InputValues.Adc[std::size_t(bit - SimInputBitAdc0)] = value;
+    }
 }

@@ -19,6 +19,16 @@
 // stretch of constant wheel speeds (a straight line or a circular arc), so
 // where the clock stops makes no difference to where the robot is.
 //
+// The world. Without one the floor is bare: the robot drives through
+// everything and the inputs are what the pupil sets. With a scene
+// (SetWorld) the robot starts at the scene's start pose, a wall stops a
+// motion where the robot's body would meet it (the robot then stays there,
+// its wheels pushing and the time passing, until the wheel speeds change;
+// turning on the spot and moving away are never stopped), the inputs that
+// have a sensor read it as each statement that reads them starts, and the
+// zones note when the robot's pose point first enters them. A motion no
+// wall stops moves exactly as on the bare floor.
+//
 // Running. Step() runs one statement to its end; RunUntil() runs statements
 // until a time, a number of statements or the program's end, and may stop in
 // the middle of a statement (the pose is then that of the moment). Errors
@@ -36,8 +46,11 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <vector>
+
+class TSimWorld;
 
 struct TSimPose {
     double XMm = 0;
@@ -70,6 +83,15 @@ struct TSimFault {
     std::size_t Line = 0; // index into Lines()
 };
 
+// A zone of the world: when the pose point was first inside it (ms; edges
+// included; found from the path, not only where statements start), and
+// whether it is inside now.
+struct TSimZoneState {
+    std::optional<std::int64_t> FirstMs;
+    bool Inside = false;
+    bool operator==(const TSimZoneState&) const = default;
+};
+
 // Something to show or hear, in the order it happened.
 struct TSimEvent {
     enum class TKind : std::uint8_t {
@@ -100,8 +122,25 @@ public:
     void Reset(const TSimSettings& settings);
 
     // The switches and sliders; may be changed at any time between calls.
+    // An input with a sensor of the world is set from it as each statement
+    // that reads it starts, whatever was set here.
     TSimInputs& Inputs() { return InputValues; }
     const TSimInputs& Inputs() const { return InputValues; }
+
+    // The world of the run (shared with the simulator's copies); null for
+    // the bare floor. Setting it resets the run.
+    void SetWorld(std::shared_ptr<const TSimWorld> world);
+    const std::shared_ptr<const TSimWorld>& World() const { return WorldData; }
+    // The inputs as the robot senses them now: the mounted ones read at the
+    // current pose, the others as set.
+    TSimInputs SensedInputs() const;
+    // Motions a wall stopped since the reset; pushing on against the same
+    // wall adds none.
+    std::uint32_t Bumps() const { return BumpCount; }
+    // The robot's body touches a wall now.
+    bool InContact() const;
+    // One per zone of the world's scene, in its order.
+    const std::vector<TSimZoneState>& ZoneStates() const { return ZoneList; }
 
     // Stopped in the middle of a statement: runs to its end. Otherwise runs
     // the next statement to its end. Returns None while the program goes on.
@@ -170,6 +209,7 @@ private:
         std::size_t Line = 0;      // index into ProgramLines
         std::size_t Jump = NoLine; // Goto, If, Gosub: index into Code, or NoLine
         bool Noticed = false;      // NotSimulated: the notice was given
+        std::uint32_t InputsRead = 0; // the inputs its expressions read (SimInputBit)
     };
     struct TLoop {
         std::uint8_t Var;
@@ -187,6 +227,13 @@ private:
     bool Evaluate(const TSimExpression& expression, std::int16_t& value);
     void AdvanceTo(std::int64_t t);
     void Integrate(std::int64_t ms);
+    // The world: reads the mounted inputs among `bits`; whether a motion of
+    // this length certainly meets no wall.
+    void ReadMounted(std::uint32_t bits);
+    bool ClearFor(double lengthMm);
+    void FindClearance();
+    // Moves the pose along the wheels' line or arc for `seconds`.
+    void MoveBy(double v, double w, double seconds);
     void ScheduleWheels(std::int64_t at, TSimWheels wheels);
     // Motion for `units` time units at these speeds from `at`, then a stop.
     std::int64_t MoveFor(std::int64_t at, std::int16_t units, TSimWheels wheels);
@@ -224,4 +271,15 @@ private:
     std::vector<TPlayedNote> Melody; // the last PLAY's notes
     std::optional<TSimEvent> LastSaid;
     std::vector<TSimEvent> EventList;
+
+    // The world and what the run did in it.
+    std::shared_ptr<const TSimWorld> WorldData;
+    std::uint32_t BumpCount = 0;
+    bool Blocked = false; // a wall stopped the wheels' motion; until they change
+    std::vector<TSimZoneState> ZoneList;
+    // A point and how far the robot may go from it without meeting a wall
+    // (TSimWorld::Clearance), so that most motions and bumper reads ask the
+    // world nothing.
+    bool ClearKnown = false;
+    double ClearX = 0, ClearY = 0, Clear = 0;
 };

@@ -2,14 +2,18 @@
 // counting loop, nested loops with a condition, and a loop that keeps the
 // wheels turning so every statement moves the robot along an arc. Then a
 // long program that jumps a lot, read and run from its listing lines: its
-// cost must grow with the program, not with its square.
+// cost must grow with the program, not with its square. Last a bumper
+// program in a maze of 5,041 walls against the same scene without them.
 
 #include "sim/SimListing.h"
+#include "sim/SimWorld.h"
 #include "sim/Simulator.h"
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -111,5 +115,91 @@ void BM_LoadAndReset(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LoadAndReset)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+// A maze of 70 x 70 cells of 300 mm, carved from a full grid by a
+// depth-first walk with fixed random choices: 5,041 wall pieces. The robot
+// (a bumper ahead) starts in the middle cell.
+TScene MazeScene(bool walls) {
+    constexpr int N = 70;
+    constexpr double Side = 300;
+    // open[0] the wall below cell (x, y) is gone, open[1] the wall to its left.
+    std::vector<std::array<bool, 2>> open(std::size_t((N + 1) * (N + 1)), {false, false});
+    std::vector<bool> seen(std::size_t(N * N), false);
+    std::uint64_t state = 27;
+    const auto random = [&](int n) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return int((state >> 33) % std::uint64_t(n));
+    };
+    std::vector<std::pair<int, int>> stack{{0, 0}};
+    seen[0] = true;
+    while (!stack.empty()) {
+        const auto [x, y] = stack.back();
+        std::pair<int, int> next[4];
+        int count = 0;
+        const std::pair<int, int> steps[4] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+        for (const auto& [dx, dy] : steps) {
+            const int nx = x + dx, ny = y + dy;
+            if (nx >= 0 && ny >= 0 && nx < N && ny < N && !seen[std::size_t(ny * N + nx)])
+                next[count++] = {nx, ny};
+        }
+        if (count == 0) {
+            stack.pop_back();
+            continue;
+        }
+        const auto [nx, ny] = next[random(count)];
+        if (nx != x)
+            open[std::size_t(std::max(x, nx) + (N + 1) * y)][1] = true;
+        else
+            open[std::size_t(x + (N + 1) * std::max(y, ny))][0] = true;
+        seen[std::size_t(ny * N + nx)] = true;
+        stack.emplace_back(nx, ny);
+    }
+    TScene scene;
+    scene.Floor.RectMm = TSceneRect{0, 0, N * Side, N * Side};
+    if (walls) {
+        for (int y = 0; y <= N; ++y) {
+            for (int x = 0; x <= N; ++x) {
+                const auto& o = open[std::size_t(x + (N + 1) * y)];
+                if (x < N && !o[0])
+                    scene.Walls.push_back(
+                        TSceneWall{{{x * Side, y * Side}, {(x + 1) * Side, y * Side}}, 10});
+                if (y < N && !o[1])
+                    scene.Walls.push_back(
+                        TSceneWall{{{x * Side, y * Side}, {x * Side, (y + 1) * Side}}, 10});
+            }
+        }
+    }
+    scene.Robot.AtMm = {N / 2 * Side + Side / 2, N / 2 * Side + Side / 2};
+    scene.Robot.HeadingDeg = 17;
+    TSceneSensor bumper;
+    bumper.Input = "PC0";
+    bumper.Kind = TSceneSensorKind::Bumper;
+    bumper.AtMm = {0, 60};
+    scene.Robot.Sensors = {bumper};
+    return scene;
+}
+
+// Forward until the bumper reads or a while has passed, back a little and
+// turn, for 10 simulated minutes: range 1 the maze, range 0 the same scene
+// without its walls, range -1 the bare floor (no world, the bumper unread).
+void BM_BumperInMaze(benchmark::State& state) {
+    const TScene scene = MazeScene(state.range(0) == 1);
+    if (state.range(0) == 1 && scene.Walls.size() < 5000)
+        state.SkipWithError("the maze has too few walls");
+    TSimulator sim = Make({"MOTOR 200,200", "IF PC0=1 THEN 60", "A=A+1", "IF A<300 THEN 30",
+                           "BK 10", "RT 37", "A=0", "GOTO 20"});
+    if (state.range(0) >= 0)
+        sim.SetWorld(std::make_shared<const TSimWorld>(scene));
+    std::uint64_t steps = 0;
+    for (auto _ : state) {
+        sim.Reset();
+        sim.RunUntil(600'000);
+        steps += sim.Steps();
+    }
+    state.counters["bumps"] = double(sim.Bumps());
+    state.counters["statements_per_s"] =
+        benchmark::Counter(double(steps), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_BumperInMaze)->Arg(-1)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

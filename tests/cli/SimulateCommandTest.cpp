@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,15 @@ TEST(SimulateCommand, ExitCodesSayWhatWentWrong) {
         {{u"square.txt"_s, u"--set"_s, u"wheel_base_mm=nan"_s}, 2, u"wheel_base_mm"_s},
         {{u"square.txt"_s, u"--set"_s, u"tempo_bpm=1e3"_s}, 2, u"应为 1 到 1000 的整数"_s},
         {{u"square.txt"_s, u"--port"_s, u"1"_s}, 2, u"未知选项“--port”"_s},
+        // A scene that cannot be used names the file and the item; an input
+        // its sensors drive cannot be set by hand.
+        {{u"square.txt"_s, u"--scene"_s, u"missing.json"_s}, 1, u"场景文件"_s},
+        {{u"square.txt"_s, u"--scene"_s, u"bad_scene.json"_s}, 1,
+         u"bad_scene.json 不能使用：robot.sensors[0].input"_s},
+        {{u"scene_box.txt"_s, u"--scene"_s, u"scene_box.json"_s, u"--set"_s, u"pc0=1"_s}, 2,
+         u"--set 不能设置输入 PC0"_s},
+        {{u"square.txt"_s, u"--scene"_s, u"scene_box.json"_s, u"--scene=bad_scene.json"_s}, 2,
+         u"--scene 只能给一次"_s},
     };
     for (const TCase& c : cases) {
         const TRun run = RunProgram(QStringList{u"simulate"_s} + c.Args);
@@ -171,6 +181,33 @@ TEST(SimulateCommand, ExitCodesSayWhatWentWrong) {
     EXPECT_EQ(RunProgram({u"compile"_s, u"x.rer"_s, u"--trace"_s}).ExitCode, 2);
     const TRun help = RunProgram({u"--help"_s});
     EXPECT_TRUE(QString::fromUtf8(help.Out).contains(u"simulate 清单.txt"_s));
+}
+
+TEST(SimulateCommand, AWalledBoxKeepsABumperProgramInsideAndCountsItsBumps) {
+    // The golden case scene_box holds the exact figures; this says what they
+    // mean. Sixty seconds of driving 524 mm at a time in a box 670 mm
+    // across (for the robot's centre), backing off and turning.
+    const TRun run = RunProgram({u"simulate"_s, u"scene_box.txt"_s, u"--scene"_s,
+                                 u"scene_box.json"_s, u"--until-ms"_s, u"60000"_s});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    const QJsonObject end = EndState(run);
+    EXPECT_EQ(end.value(u"ended"_s).toString(), u"time"_s);
+    EXPECT_EQ(end.value(u"bumps"_s).toInt(), 6);
+    // Stopped at the wall, its bumper reads 1.
+    EXPECT_EQ(end.value(u"vars"_s).toObject().value(u"A"_s).toInt(), 1);
+    // The body (60 mm) stays inside the walls' inner faces (395 mm).
+    EXPECT_LE(std::abs(end.value(u"x_mm"_s).toDouble()), 335.1);
+    EXPECT_LE(std::abs(end.value(u"y_mm"_s).toDouble()), 335.1);
+    const QJsonArray zones = end.value(u"zones"_s).toArray();
+    ASSERT_EQ(zones.size(), 2);
+    EXPECT_EQ(zones[0].toObject().value(u"name"_s).toString(), u"中间"_s);
+    EXPECT_EQ(zones[0].toObject().value(u"first_ms"_s).toInteger(), 0); // it starts there
+    EXPECT_EQ(zones[1].toObject().value(u"name"_s).toString(), u"右上角"_s);
+    EXPECT_GT(zones[1].toObject().value(u"first_ms"_s).toInteger(), 5000);
+    // Without a scene the result keeps its fields as they were.
+    const TRun bare = RunProgram({u"simulate"_s, u"square.txt"_s});
+    EXPECT_FALSE(EndState(bare).contains(u"bumps"_s));
+    EXPECT_FALSE(EndState(bare).contains(u"zones"_s));
 }
 
 } // namespace
