@@ -1,5 +1,6 @@
 #include "simwindow/SceneEditor.h"
 
+#include "simwindow/SceneFile.h"
 #include "simwindow/ScenePainter.h"
 
 #include <QAction>
@@ -13,7 +14,6 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -494,43 +494,42 @@ bool TSceneEditor::MoveRobot(TScenePoint atMm, double headingDeg) {
 }
 
 bool TSceneEditor::SetPicture(const QString& path) {
-    QImageReader reader(path);
-    const QString file = QFileInfo(path).fileName();
-    // Refused by its size before it is decoded, so a huge scan costs nothing.
-    const QSize size = reader.size();
-    if (size.isValid() && (size.width() > ScenePictureMaxSide || size.height() > ScenePictureMaxSide)) {
-        emit Refused(u"图片 %1 太大：%2×%3 像素，最大 %4×%4。"_s.arg(file)
-                         .arg(size.width())
-                         .arg(size.height())
-                         .arg(ScenePictureMaxSide));
-        return false;
-    }
-    const QImage image = reader.read();
-    if (image.isNull()) {
-        emit Refused(u"读不出图片 %1：%2"_s.arg(file, reader.errorString()));
+    // Read as a scene file's picture is read, so the scene saved and opened
+    // again shows the same pixels.
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    TSceneImage picture;
+    std::string reason;
+    if (!QtScenePictureReader()(absolute.toStdString(), picture, reason)) {
+        emit Refused(u"地面图片 %1：%2"_s.arg(QFileInfo(path).fileName(), QString::fromStdString(reason)));
         return false;
     }
     // As wide as the floor (or the picture before), as tall as its shape
     // makes it, round the floor's centre.
     const TSceneRect& floor = SceneValue.Floor.RectMm;
     const double widthMm = SceneValue.Floor.ImageRectMm ? SceneValue.Floor.ImageRectMm->Width : floor.Width;
-    const double heightMm = widthMm * double(image.height()) / double(image.width());
+    const double heightMm = widthMm * double(picture.Height) / double(picture.Width);
     const TSceneRect rect{floor.Left + floor.Width / 2 - widthMm / 2,
                           floor.Bottom + floor.Height / 2 - heightMm / 2, widthMm, heightMm};
-    return SetPictureImage(image, QFileInfo(path).absoluteFilePath().toStdString(), rect);
+    return SetPictureData(std::move(picture), absolute.toStdString(), rect);
 }
 
 bool TSceneEditor::SetPictureImage(const QImage& image, const std::string& path, const TSceneRect& rectMm) {
     if (image.isNull())
         return false;
     if (image.width() > ScenePictureMaxSide || image.height() > ScenePictureMaxSide) {
-        emit Refused(u"图片太大：%1×%2 像素，最大 %3×%3。"_s.arg(image.width())
+        emit Refused(u"地面图片有 %1×%2 像素，最大为 %3×%3。"_s.arg(image.width())
                          .arg(image.height())
                          .arg(ScenePictureMaxSide));
         return false;
     }
+    return SetPictureData(SceneImageOf(image), path, rectMm);
+}
+
+bool TSceneEditor::SetPictureData(TSceneImage picture, const std::string& path, const TSceneRect& rectMm) {
+    if (picture.Empty())
+        return false;
     TScene after = SceneValue;
-    after.Floor.Picture = std::make_shared<const TSceneImage>(SceneImageOf(image));
+    after.Floor.Picture = std::make_shared<const TSceneImage>(std::move(picture));
     after.Floor.Image = path;
     after.Floor.ImageRectMm = rectMm;
     after.Floor.RectMm = rectMm;

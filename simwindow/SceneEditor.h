@@ -139,6 +139,7 @@ private:
     bool Commit(TScene after, const QString& text, int mergeId = -1);
     void Apply(const TScene& scene);
     void FinishPolyline();
+    bool SetPictureData(TSceneImage picture, const std::string& path, const TSceneRect& rectMm);
     void Cancel();
     TScene Moved(TSceneItem item, QPointF byMm) const;
 

@@ -1,5 +1,6 @@
 #include "simwindow/SimFloor.h"
 
+#include "sim/SimWorld.h"
 #include "simwindow/SceneEditor.h"
 #include "simwindow/SimRun.h"
 
@@ -55,6 +56,8 @@ TSimFloor::TSimFloor(QWidget* parent) : QWidget(parent) {
 const TScene* TSimFloor::Scene() const {
     if (EditorValue)
         return &EditorValue->Scene();
+    if (Run && Run->Loaded() && Run->Sim().World())
+        return &Run->Sim().World()->Scene();
     return nullptr;
 }
 
@@ -121,6 +124,13 @@ void TSimFloor::Include(double xMm, double yMm) {
 void TSimFloor::FollowRun() {
     if (!Run || !Run->Loaded())
         return;
+    // Another world (a scene opened or edited): the view starts again round
+    // its floor.
+    if (Run->Sim().World() != ViewWorld) {
+        ViewWorld = Run->Sim().World();
+        ResetView();
+        return;
+    }
     const std::vector<TTrailPoint>& trail = Run->Trail();
     // The trail may have been thinned since: then look at all of it again.
     if (TrailSeen > trail.size())
@@ -130,6 +140,16 @@ void TSimFloor::FollowRun() {
     TrailSeen = trail.size();
     const TSimPose pose = Run->Sim().Pose();
     Include(pose.XMm, pose.YMm);
+
+    // A bump: the count rising. It falls back when the run starts again.
+    const std::uint32_t bumps = Run->Sim().Bumps();
+    if (bumps > BumpsSeen) {
+        ++FlashCount;
+        FlashClock.start();
+        // The ring goes when the flash is over, whether the run goes on or not.
+        QTimer::singleShot(FlashMs + 20, this, qOverload<>(&QWidget::update));
+    }
+    BumpsSeen = bumps;
 }
 
 bool TSimFloor::Flashing() const {
@@ -346,9 +366,12 @@ void TSimFloor::DrawSceneLayer(const TScene& scene) {
     const qreal ratio = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
     const std::uint64_t version = EditorValue ? EditorValue->Version() : 0;
+    const std::shared_ptr<const TSimWorld> world =
+        !EditorValue && Run && Run->Loaded() ? Run->Sim().World() : nullptr;
     if (SceneLayer.size() == pixels && LayerScene == &scene && LayerSceneVersion == version &&
-        LayerSceneView == View)
+        LayerWorld == world && LayerSceneView == View)
         return;
+    LayerWorld = world;
     SceneLayer = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     SceneLayer.setDevicePixelRatio(ratio);
     SceneLayer.fill(QColor(0xfb, 0xf8, 0xf0));
@@ -401,8 +424,13 @@ void TSimFloor::paintEvent(QPaintEvent*) {
     const TSimPose pose = scene ? RobotPose(*scene) : Run->Sim().Pose();
     if (scene) {
         const double magnify = RobotMagnify(*scene);
-        const TSimInputs* sensed = runShown && !Dragging ? &Run->Sim().Inputs() : nullptr;
-        TScenePainter(painter, MmToPixels()).DrawRobot(scene->Robot, pose, sensed, magnify);
+        // What the sensors read where the robot is; while it is dragged
+        // only their names.
+        std::optional<TSimInputs> sensed;
+        if (runShown && !Dragging)
+            sensed = Run->Sim().SensedInputs();
+        TScenePainter(painter, MmToPixels())
+            .DrawRobot(scene->Robot, pose, sensed ? &*sensed : nullptr, magnify);
         if (Flashing()) {
             // A bump: a red ring round the body.
             const double r = scene->Robot.RadiusMm * Scale() * magnify + 5;

@@ -29,6 +29,7 @@
 #include <optional>
 
 class TSceneEditor;
+class TSimWorld;
 class TSimRun;
 
 class TSimFloor : public QWidget {
@@ -69,6 +70,9 @@ public:
     bool CanMoveStart() const;
     // A bump is being flashed.
     bool Flashing() const;
+    // Bumps flashed since the run was set: one for each rise of the run's
+    // count of bumps.
+    std::uint64_t Flashes() const { return FlashCount; }
     // How long a bump's flash lasts.
     static constexpr int FlashMs = 350;
 
@@ -109,6 +113,11 @@ private:
     // or the size changes.
     QImage SceneLayer;
     const TScene* LayerScene = nullptr;
+    // The run's world drawn into the layer, held so that another world is
+    // never taken for it.
+    std::shared_ptr<const TSimWorld> LayerWorld;
+    // The run's world the view was last reset for.
+    std::shared_ptr<const TSimWorld> ViewWorld;
     std::uint64_t LayerSceneVersion = 0;
     QRectF LayerSceneView;
     TScenePictureCache Pictures;
@@ -118,6 +127,7 @@ private:
     std::optional<TSimPose> Dragging;
     QPointF DragGrip; // the grip's offset from the robot's centre, in mm
     std::uint64_t BumpsSeen = 0;
+    std::uint64_t FlashCount = 0;
     QElapsedTimer FlashClock;
 
     // The trail drawn so far, kept between frames: a frame draws only the

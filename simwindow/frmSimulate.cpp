@@ -4,6 +4,7 @@
 #include "blocks/controls/LedLamp.h"
 #include "gbk/GbkText.h"
 #include "sim/SimListing.h"
+#include "sim/SimWorld.h"
 #include "simwindow/SceneEditor.h"
 #include "simwindow/ServoDial.h"
 #include "simwindow/SimFloor.h"
@@ -221,11 +222,13 @@ void TFormSimulate::EditScene(bool on) {
 
 void TFormSimulate::SetScene(const TScene& scene) {
     SceneValue = scene;
+    if (SimRun.Loaded())
+        SimRun.Sim().SetWorld(std::make_shared<const TSimWorld>(scene));
     // A scene set from elsewhere (opened, new) while editing is edited from
     // then on, so the next edit does not bring back the one before.
     if (Floor->Editor() && scene != SceneEditor->Scene())
         SceneEditor->Begin(scene);
-    Floor->update();
+    ShowState();
 }
 
 QWidget* TFormSimulate::MakeInstruments() {
