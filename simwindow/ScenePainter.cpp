@@ -259,6 +259,8 @@ void TScenePainter::DrawRobot(const TSceneRobot& robot, const TSimPose& pose,
     small.setPointSizeF(8);
     Painter.setFont(small);
     const QFontMetricsF metrics(small);
+    // The labels, each with the mark it belongs to.
+    std::vector<std::pair<QString, QPointF>> labels;
     for (const TSceneSensor& sensor : robot.Sensors) {
         const QPointF p = at(sensor.AtMm.X, sensor.AtMm.Y);
         const double headingDeg = SceneSensorHeading(sensor, pose);
@@ -272,7 +274,7 @@ void TScenePainter::DrawRobot(const TSceneRobot& robot, const TSimPose& pose,
             const int value = SceneInputValue(*sensed, sensor.Input);
             if (isSwitch)
                 lit = value == sensor.On;
-            label = isSwitch ? QString() : QString::number(value);
+            label = isSwitch ? QString() : label + u' ' + QString::number(value);
         }
         const QColor litColour(0xff, 0x30, 0x20);
         switch (sensor.Kind) {
@@ -301,16 +303,26 @@ void TScenePainter::DrawRobot(const TSceneRobot& robot, const TSimPose& pose,
             break;
         }
         }
-        if (!label.isEmpty()) {
-            // Beside the mark, on a pale ground so it reads on any floor.
-            const QRectF box = metrics.boundingRect(label).translated(p + QPointF(7, -6) -
-                                                                      metrics.boundingRect(label).topLeft());
-            Painter.setPen(Qt::NoPen);
-            Painter.setBrush(QColor(0xff, 0xff, 0xff, 0xc8));
-            Painter.drawRect(box.adjusted(-1, 0, 1, 0));
-            Painter.setPen(QColor(0x10, 0x10, 0x10));
-            Painter.drawText(box, Qt::AlignCenter, label);
-        }
+        if (!label.isEmpty())
+            labels.emplace_back(label, p);
+    }
+
+    // The labels in a column beside the body, each joined to its mark by a
+    // thin line: marks a few pixels apart on a small robot keep their labels
+    // apart. On a pale ground, so they read on any floor.
+    const double lineHeight = metrics.height() + 1;
+    double y = centre.y() - lineHeight * double(labels.size()) / 2;
+    const double x = centre.x() + r * px + 10;
+    for (const auto& [label, mark] : labels) {
+        const QRectF box(x, y, metrics.horizontalAdvance(label) + 4, lineHeight - 1);
+        Painter.setPen(QPen(QColor(0x40, 0x40, 0x40, 0xa0), 0.8));
+        Painter.drawLine(mark, QPointF(box.left(), box.center().y()));
+        Painter.setPen(Qt::NoPen);
+        Painter.setBrush(QColor(0xff, 0xff, 0xff, 0xd0));
+        Painter.drawRect(box);
+        Painter.setPen(QColor(0x10, 0x10, 0x10));
+        Painter.drawText(box, Qt::AlignCenter, label);
+        y += lineHeight;
     }
     Painter.restore();
 }

@@ -75,8 +75,9 @@ public:
 
     // The robot's body (a disc of its radius) at `pose` with its wheels, an
     // arrow for its heading and its sensors. With `sensed` a switch's mark is
-    // lit while it reads its `on` value and an analog sensor shows its value
-    // beside it; without, every sensor is labelled with its input. The
+    // lit while it reads its `on` value and an analog sensor's input and
+    // value are shown beside the body, joined to its mark; without, every
+    // sensor is labelled so with its input. The
     // robot is drawn `magnify` times its size (the floor enlarges a robot
     // too small to see).
     void DrawRobot(const TSceneRobot& robot, const TSimPose& pose, const TSimInputs* sensed,
