@@ -234,6 +234,7 @@ bool TSceneEditor::Press(const QPointF& mm, Qt::MouseButton button, double toler
             return false;
         }
         Select(ItemAt(mm, toleranceMm));
+        MoveSlopMm = toleranceMm / 3;
         if (Selection.Kind != TSceneItem::TKind::None) {
             DragFrom = mm;
             MovingItem = true;
@@ -277,8 +278,10 @@ void TSceneEditor::Release(const QPointF& mm) {
     DragFrom.reset();
     if (ToolValue == TTool::Select && MovingItem) {
         MovingItem = false;
-        if (mm != from && !Commit(Moved(Selection, mm - from), u"移动"_s))
-            emit Changed();
+        // A click that shook by a pixel or two selects without moving.
+        const QPointF by = mm - from;
+        if (std::hypot(by.x(), by.y()) > MoveSlopMm)
+            Commit(Moved(Selection, by), u"移动"_s);
         emit Changed();
         return;
     }
@@ -569,7 +572,9 @@ void TSceneEditor::Paint(QPainter& painter, const QTransform& mmToPixels) const 
 
     // The selection, where a move would put it.
     if (Selection.Kind != TSceneItem::TKind::None) {
-        const QPointF by = MovingItem && DragFrom && Cursor ? *Cursor - *DragFrom : QPointF();
+        QPointF by = MovingItem && DragFrom && Cursor ? *Cursor - *DragFrom : QPointF();
+        if (std::hypot(by.x(), by.y()) <= MoveSlopMm)
+            by = QPointF();
         const TScene moved = by.isNull() ? TScene{} : Moved(Selection, by);
         const TScene& scene = by.isNull() ? SceneValue : moved;
         const auto outline = [&](const std::vector<TScenePoint>& points, double widthMm) {

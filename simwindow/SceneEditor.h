@@ -153,6 +153,7 @@ private:
     std::optional<QPointF> DragFrom; // a zone's corner or the grip of a move
     std::optional<QRectF> AskedZone;  // shown while its name is asked
     bool MovingItem = false;
+    double MoveSlopMm = 0; // a move shorter than this is a click
 };
 
 // The editor's bar: the tools, the wall's thickness, the line's width and

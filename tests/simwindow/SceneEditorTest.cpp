@@ -202,8 +202,14 @@ TEST(SceneEditor, SelectsMovesAndDeletesItemsUndoably) {
     EXPECT_NEAR(f.Editor.Scene().Lights[0].AtMm.Y, 500 + (to.Y - from.Y), 1e-9);
     EXPECT_EQ(f.Editor.Selected(), (TSceneItem{TSceneItem::TKind::Light, 0}));
 
-    // A click on the wall selects it; Delete takes it away.
-    f.Click(302, 0);
+    // A click on the wall selects it, even one that shook by a pixel;
+    // Delete takes it away.
+    const QPoint onWall = f.Px(302, 0);
+    QTest::mousePress(&f.Floor, Qt::LeftButton, {}, onWall);
+    QTest::mouseMove(&f.Floor, onWall + QPoint(1, 0));
+    QTest::mouseRelease(&f.Floor, Qt::LeftButton, {}, onWall + QPoint(1, 0));
+    EXPECT_EQ(f.Editor.Scene().Walls, WithWall().Walls);
+    EXPECT_EQ(f.Editor.UndoStack()->count(), 1);
     EXPECT_EQ(f.Editor.Selected(), (TSceneItem{TSceneItem::TKind::Wall, 0}));
     f.Key(Qt::Key_Delete);
     EXPECT_TRUE(f.Editor.Scene().Walls.empty());
