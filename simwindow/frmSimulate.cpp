@@ -224,11 +224,14 @@ void TFormSimulate::SetScene(const TScene& scene) {
     SceneValue = scene;
     if (SimRun.Loaded())
         SimRun.Sim().SetWorld(std::make_shared<const TSimWorld>(scene));
+    ShowState();
+}
+
+void TFormSimulate::FollowSceneInEditor() {
     // A scene set from elsewhere (opened, new) while editing is edited from
     // then on, so the next edit does not bring back the one before.
-    if (Floor->Editor() && scene != SceneEditor->Scene())
-        SceneEditor->Begin(scene);
-    ShowState();
+    if (Floor->Editor() && Scene() != SceneEditor->Scene())
+        SceneEditor->Begin(Scene());
 }
 
 QWidget* TFormSimulate::MakeInstruments() {
@@ -550,6 +553,7 @@ void TFormSimulate::UpdateButtons() {
 }
 
 void TFormSimulate::ShowState() {
+    FollowSceneInEditor();
     if (!SimRun.Loaded() || SimRun.Sim().Lines().empty()) {
         SetText(StatusLabel, u"没有程序"_s);
         SetText(PoseLabel, QString());

@@ -151,6 +151,7 @@ protected:
 private:
     QWidget* MakeInstruments();
     QWidget* MakeSceneEditing();
+    void FollowSceneInEditor();
     void ReadInputs();
     void AfterRun(TSimStop stop, bool showRow);
     void TakeEvents();
