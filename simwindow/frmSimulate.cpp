@@ -6,6 +6,7 @@
 #include "sim/SimListing.h"
 #include "files/UserFile.h"
 #include "sim/SimWorld.h"
+#include "simwindow/SceneEditor.h"
 #include "simwindow/SceneExamples.h"
 #include "simwindow/SceneFile.h"
 #include "simwindow/ServoDial.h"
@@ -154,6 +155,8 @@ TFormSimulate::TFormSimulate(QWidget* parent) : QWidget(parent, Qt::Window) {
     SceneLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     controls->addWidget(SceneLabel);
     controls->addSpacing(12);
+    EditSceneButton = new QPushButton(u"编辑场景"_s, this);
+    controls->addWidget(EditSceneButton);
     controls->addWidget(SettingsButton);
     column->addLayout(controls);
 
@@ -185,6 +188,7 @@ TFormSimulate::TFormSimulate(QWidget* parent) : QWidget(parent, Qt::Window) {
     auto* middle = new QHBoxLayout;
     Floor = new TSimFloor(this);
     Floor->SetRun(&SimRun);
+    column->addWidget(MakeSceneEditing());
     middle->addWidget(Floor, 1);
     auto* scroll = new QScrollArea(this);
     scroll->setWidget(MakeInstruments());
@@ -510,6 +514,51 @@ void TFormSimulate::ShowSensedInputs() {
         show(AdcSliders[size_t(n)], AdcValues[size_t(n)], AdcName(n), sensed.Adc[size_t(n)]);
 }
 
+QWidget* TFormSimulate::MakeSceneEditing() {
+    SceneEditor = new TSceneEditor(this);
+    SceneEditor->DialogParent = this;
+    SceneEditBar = new TSceneEditBar(SceneEditor, this);
+    SceneEditBar->hide();
+    EditSceneButton->setCheckable(true);
+    EditSceneButton->setToolTip(u"在地面上画墙、线、区域和灯，拖动机器人设起点"_s);
+    connect(EditSceneButton, &QPushButton::toggled, this, [this](bool on) { EditScene(on); });
+    connect(SceneEditor, &TSceneEditor::SceneEdited, this, [this](const TScene& scene) { SetScene(scene); });
+    connect(SceneEditor, &TSceneEditor::Refused, this,
+            [this](const QString& message) { NoticeLog->appendPlainText(message); });
+    // The robot dragged or turned on the floor at the start of a run.
+    connect(Floor, &TSimFloor::StartMoved, this, [this](TScenePoint at, double heading) {
+        TScene moved = Scene();
+        moved.Robot.AtMm = at;
+        moved.Robot.HeadingDeg = heading;
+        SetScene(moved);
+    });
+    return SceneEditBar;
+}
+
+void TFormSimulate::EditScene(bool on) {
+    if (EditSceneButton->isChecked() != on)
+        EditSceneButton->setChecked(on); // comes back here
+    if (on == (Floor->Editor() != nullptr))
+        return;
+    if (on) {
+        StopRunning();
+        SceneEditor->Begin(Scene());
+        Floor->SetEditor(SceneEditor);
+    } else {
+        Floor->SetEditor(nullptr);
+    }
+    SceneEditBar->setVisible(on);
+    UpdateButtons();
+    ShowState();
+}
+
+void TFormSimulate::FollowSceneInEditor() {
+    // A scene set from elsewhere (opened, new) while editing is edited from
+    // then on, so the next edit does not bring back the one before.
+    if (Floor->Editor() && Scene() != SceneEditor->Scene())
+        SceneEditor->Begin(Scene());
+}
+
 QWidget* TFormSimulate::MakeInstruments() {
     auto* panel = new QWidget;
     auto* column = new QVBoxLayout(panel);
@@ -833,11 +882,13 @@ QString TFormSimulate::StatementText(std::size_t line) const {
 void TFormSimulate::UpdateButtons() {
     // Run and Step after the end, or on a listing that could not run, load
     // the listing afresh.
-    RunButton->setEnabled(!RunningFlag);
+    RunButton->setEnabled(!RunningFlag && !Floor->Editor());
+    StepButton->setEnabled(!Floor->Editor());
     PauseButton->setEnabled(RunningFlag);
 }
 
 void TFormSimulate::ShowState() {
+    FollowSceneInEditor();
     if (!SimRun.Loaded() || SimRun.Sim().Lines().empty()) {
         SetText(StatusLabel, u"没有程序"_s);
         SetText(PoseLabel, QString());

@@ -44,6 +44,8 @@ class QSpinBox;
 class QTimer;
 class TLedLamp;
 class TNotePlayer;
+class TSceneEditBar;
+class TSceneEditor;
 class TServoDial;
 class TSimFloor;
 class TSimSpeech;
@@ -182,6 +184,14 @@ public:
     std::array<QLabel*, 8> AdcCaptions{};
     std::array<QLabel*, 8> AdcValues{};
 
+    // Editing the scene on the floor (编辑场景): the bar above the floor and
+    // the editor; every edit becomes the window's scene.
+    QPushButton* EditSceneButton = nullptr;
+    TSceneEditor* SceneEditor = nullptr;
+    TSceneEditBar* SceneEditBar = nullptr;
+    // Starts (a copy of the scene in use) or ends editing the scene.
+    void EditScene(bool on);
+
 signals:
     // The listing row (from 0) of the statement being run.
     void CurrentRowChanged(int row);
@@ -198,6 +208,8 @@ protected:
 private:
     QWidget* MakeInstruments();
     void MakeSceneMenu();
+    QWidget* MakeSceneEditing();
+    void FollowSceneInEditor();
     void ReadInputs();
     // The sensor panel: which inputs the scene's sensors set, and their
     // values now.
