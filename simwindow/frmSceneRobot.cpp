@@ -1,5 +1,7 @@
 #include "simwindow/frmSceneRobot.h"
 
+#include "simwindow/ScenePainter.h"
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
@@ -9,7 +11,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTableWidget>
@@ -70,9 +71,9 @@ QDoubleSpinBox* NumberBox(double low, double high, int decimals, const QString& 
 
 } // namespace
 
-// The robot seen from above, forward up: its body, the heading, each
-// sensor as a dot with its input, the ray of an obstacle sensor to its
-// range and the direction a light sensor looks in.
+// The robot seen from above, forward up, as the floor draws it (each sensor
+// labelled with its input), with the ray of an obstacle sensor to its range
+// and the direction a light sensor looks in under it.
 class TSceneRobotView : public QWidget {
 public:
     explicit TSceneRobotView(QWidget* parent) : QWidget(parent) {
@@ -90,7 +91,8 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.fillRect(rect(), palette().base());
-        // Everything drawn fits: the body, every sensor and its ray.
+        // Everything drawn fits, with room for the names: the body, every
+        // sensor and its ray.
         double reach = std::max(Robot.RadiusMm, 1.0);
         for (const TSceneSensor& s : Robot.Sensors) {
             double r = std::hypot(s.AtMm.X, s.AtMm.Y);
@@ -100,54 +102,25 @@ protected:
                 r += Robot.RadiusMm * 0.5;
             reach = std::max(reach, r);
         }
-        const double scale = (std::min(width(), height()) / 2.0 - 18.0) / reach;
-        const QPointF centre(width() / 2.0, height() / 2.0);
-        const auto at = [&](double right, double forward) {
-            return QPointF(centre.x() + right * scale, centre.y() - forward * scale);
-        };
-        const double r = Robot.RadiusMm * scale;
-        p.setPen(QPen(QColor(0x30, 0x50, 0x90), 2));
-        p.setBrush(QColor(0xd8, 0xe4, 0xf4));
-        p.drawEllipse(centre, r, r);
-        // The wheels, across the body, and the heading.
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0x50, 0x50, 0x50));
-        const double wheelW = std::max(4.0, r * 0.18), wheelH = std::max(8.0, r * 0.5);
-        p.drawRect(QRectF(centre.x() - r * 0.8 - wheelW / 2, centre.y() - wheelH / 2, wheelW, wheelH));
-        p.drawRect(QRectF(centre.x() + r * 0.8 - wheelW / 2, centre.y() - wheelH / 2, wheelW, wheelH));
-        p.setPen(QPen(QColor(0x30, 0x50, 0x90), 2));
-        p.drawLine(centre, at(0, Robot.RadiusMm * 0.7));
-        QPainterPath arrow;
-        arrow.moveTo(at(0, Robot.RadiusMm * 0.85));
-        arrow.lineTo(at(-Robot.RadiusMm * 0.15, Robot.RadiusMm * 0.6));
-        arrow.lineTo(at(Robot.RadiusMm * 0.15, Robot.RadiusMm * 0.6));
-        arrow.closeSubpath();
-        p.setBrush(QColor(0x30, 0x50, 0x90));
-        p.drawPath(arrow);
-
+        reach *= 1.25;
+        const QTransform toPixels =
+            SceneToPixels(QRectF(-reach, -reach, 2 * reach, 2 * reach), QSizeF(size()));
+        const TSimPose pose; // at the origin, facing up
         for (const TSceneSensor& s : Robot.Sensors) {
-            const QPointF point = at(s.AtMm.X, s.AtMm.Y);
-            const QColor colour = KindColour(s.Kind);
-            const double rad = s.DirectionDeg * std::numbers::pi / 180.0;
-            const double dx = -std::sin(rad), dy = std::cos(rad);
-            if (s.Kind == TSceneSensorKind::Obstacle || s.Kind == TSceneSensorKind::Light) {
-                const double length =
-                    s.Kind == TSceneSensorKind::Obstacle ? std::min(s.RangeMm, 1000.0)
-                                                         : Robot.RadiusMm * 0.5;
-                p.setPen(QPen(colour, 1.5, s.Kind == TSceneSensorKind::Obstacle ? Qt::DashLine
-                                                                                 : Qt::SolidLine));
-                p.drawLine(point, at(s.AtMm.X + dx * length, s.AtMm.Y + dy * length));
-            }
-            p.setPen(QPen(Qt::white, 1));
-            p.setBrush(colour);
-            p.drawEllipse(point, 4.5, 4.5);
-            // The name on the sensor's own side, so that two close together
-            // on either side of the middle do not cover each other.
-            p.setPen(colour.darker(130));
-            const QString name = InputText(s.Input);
-            const double textWidth = p.fontMetrics().horizontalAdvance(name);
-            p.drawText(point + QPointF(s.AtMm.X < 0 ? -6 - textWidth : 6, -6), name);
+            if (s.Kind != TSceneSensorKind::Obstacle && s.Kind != TSceneSensorKind::Light)
+                continue;
+            const double length =
+                s.Kind == TSceneSensorKind::Obstacle ? std::min(s.RangeMm, 1000.0) : Robot.RadiusMm * 0.5;
+            const TScenePoint from = SceneSensorPoint(s, pose);
+            const double rad = SceneSensorHeading(s, pose) * std::numbers::pi / 180.0;
+            p.setPen(QPen(KindColour(s.Kind), 1.5,
+                          s.Kind == TSceneSensorKind::Obstacle ? Qt::DashLine : Qt::SolidLine));
+            p.drawLine(toPixels.map(QPointF(from.X, from.Y)),
+                       toPixels.map(QPointF(from.X - std::sin(rad) * length,
+                                            from.Y + std::cos(rad) * length)));
         }
+        TScenePainter painter(p, toPixels);
+        painter.DrawRobot(Robot, pose, nullptr);
     }
 
 private:
