@@ -102,9 +102,11 @@ protected:
                 r += Robot.RadiusMm * 0.5;
             reach = std::max(reach, r);
         }
+        // The painter writes the sensors' names beside the body, to its
+        // right: room for them there.
         reach *= 1.25;
-        const QTransform toPixels =
-            SceneToPixels(QRectF(-reach, -reach, 2 * reach, 2 * reach), QSizeF(size()));
+        const QTransform toPixels = SceneToPixels(
+            QRectF(-reach, -reach, 2 * reach, 2 * reach), QSizeF(size()) - QSizeF(130, 0));
         const TSimPose pose; // at the origin, facing up
         for (const TSceneSensor& s : Robot.Sensors) {
             if (s.Kind != TSceneSensorKind::Obstacle && s.Kind != TSceneSensorKind::Light)
