@@ -567,8 +567,18 @@ public:
 
     TDecompiled Run() {
         TDecompiled out;
-        out.SkippedRows = SkippedLineRows(std::vector<std::string>(Lines.begin(), Lines.end()));
         Entries = ReadEntries(Lines);
+        // The rows the download skips, less the empty statements, which
+        // come back as blocks.
+        std::unordered_set<std::size_t> emptyRows;
+        for (const TEntry& entry : Entries) {
+            if (entry.Kind == TLineKind::Empty)
+                emptyRows.insert(entry.Row + 1);
+        }
+        for (const std::size_t row : SkippedLineRows(std::vector<std::string>(Lines.begin(), Lines.end()))) {
+            if (!emptyRows.contains(row))
+                out.SkippedRows.push_back(row);
+        }
         out.AsCompiled = Literal = LaidOutAsCompiled(Lines, Entries);
         std::size_t first = 0;
         if (!Entries.empty() && Entries[0].Kind == TLineKind::Statement &&
@@ -665,10 +675,18 @@ private:
     }
 
     bool Mentioned(const std::string& name) {
+        if (UpperStatements.empty()) {
+            for (const TEntry& entry : Entries) {
+                std::string upper = UpperAscii(entry.Statement);
+                if (upper.find("LABEL: ") != std::string::npos ||
+                    upper.find("SUB: ") != std::string::npos)
+                    UpperStatements.push_back(std::move(upper));
+            }
+            UpperStatements.emplace_back(); // looked once
+        }
         const std::string label = UpperAscii(std::string(LabelPrefix) + name);
         const std::string sub = UpperAscii(std::string(SubPrefix) + name);
-        for (const TEntry& entry : Entries) {
-            const std::string text = UpperAscii(entry.Statement);
+        for (const std::string& text : UpperStatements) {
             if (text.find(label) != std::string::npos || text.find(sub) != std::string::npos)
                 return true;
         }
@@ -777,6 +795,8 @@ private:
     std::unordered_set<std::string> TakenNames;
     std::unordered_set<std::size_t> Merged;
     std::size_t Added = 0;
+    // The statements that mention a name at all, in upper case.
+    std::vector<std::string> UpperStatements;
 };
 
 } // namespace
