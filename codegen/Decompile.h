@@ -37,10 +37,10 @@ struct TDecompiled {
     // Kind numbers and record texts, in chart order, as TProgram::Reset
     // takes them.
     std::vector<std::pair<int, std::string>> Blocks;
-    // The rows (from 1) of the lines that are no program lines, as the
-    // download names them (SkippedLineRows); an empty statement (`N REM ""`),
-    // which the compile writes for an empty expression, is among them and
-    // still becomes its block.
+    // The rows (from 1) of the lines that are no program lines and make no
+    // block: those the download skips (SkippedLineRows) except an empty
+    // statement (`N REM ""`), which the compile writes for an empty
+    // expression and which comes back as one.
     std::vector<std::size_t> SkippedRows;
     // Whether the listing was laid out as the compile writes it and so read
     // literally.

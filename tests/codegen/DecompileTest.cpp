@@ -231,13 +231,13 @@ TEST(Decompile, JumpsAndCallsFindTheirDefinitions) {
 }
 
 // Lines that are no program lines are named by row, as the download names
-// them, and make no block; the compile's empty statement is one of them and
-// still comes back.
+// them, and make no block; the compile's empty statement, which the download
+// skips too, comes back as its block and is not named.
 TEST(Decompile, LinesThatAreNoProgramLinesAreReportedByRow) {
     const TLines lines{"10 REM \"DEDEVAV\"", "hello", "", "20 rem \"FD 10\"", "30 REM \"\"",
                        "40 REM \"LED 1\"", "  "};
     const TDecompiled decompiled = Decompile(lines);
-    EXPECT_EQ(decompiled.SkippedRows, (std::vector<std::size_t>{2, 4, 5}));
+    EXPECT_EQ(decompiled.SkippedRows, (std::vector<std::size_t>{2, 4}));
     EXPECT_FALSE(decompiled.AsCompiled);
     EXPECT_EQ(Compile(BlocksOf(decompiled)), (TLines{"10 REM \"DEDEVAV\"", "20 REM \"\"",
                                                      "30 REM \"LED 1\""}));
@@ -362,8 +362,7 @@ TEST(Decompile, EveryChartComesBackByteForByte) {
         const TDecompiled decompiled = Decompile(lines);
         const TLines again = Compile(BlocksOf(decompiled));
         ++compared;
-        bool ok = decompiled.AsCompiled && decompiled.SkippedRows.size() ==
-                                               SkippedLineRows(lines).size();
+        bool ok = decompiled.AsCompiled && decompiled.SkippedRows.empty();
         if (decompiled.AddedDefinitions == 0) {
             ok = ok && again == lines;
         } else {
