@@ -641,11 +641,13 @@ private:
             const std::string name = entry.Statement.substr(4);
             const std::string folded = FoldNameCase(name);
             if (target.LabelWanted && !labelNames.contains(folded) &&
+                !Resolvable(std::string(LabelPrefix) + name) &&
                 Maker.Gives(LabelBlock(name), {"label: " + name})) {
                 labelNames.insert(folded);
                 target.Label = name;
                 target.CommentIsLabel = true;
             } else if (target.SubWanted && !subNames.contains(folded) &&
+                       !Resolvable(std::string(SubPrefix) + name) &&
                        Maker.Gives(SubBlock(name), {"sub: " + name})) {
                 subNames.insert(folded);
                 target.Sub = name;
@@ -660,6 +662,23 @@ private:
             if (target.SubWanted && !target.Sub)
                 target.Sub = FreshName("S" + number);
         }
+    }
+
+    // Whether a definition of this reference would turn text of the listing
+    // into a line number: the text stands somewhere, not followed by a byte
+    // that continues a name. The listing's own definition lines were no
+    // definition of it then, or that text would be a number already.
+    bool Resolvable(const std::string& reference) const {
+        for (const TEntry& entry : Entries) {
+            const std::string& text = entry.Statement;
+            for (std::size_t at = text.find(reference); at != std::string::npos;
+                 at = text.find(reference, at + 1)) {
+                const std::size_t end = at + reference.size();
+                if (end == text.size() || !ContinuesName(static_cast<unsigned char>(text[end])))
+                    return true;
+            }
+        }
+        return false;
     }
 
     // A name no definition and no text of the listing uses, in either case.
