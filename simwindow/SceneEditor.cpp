@@ -743,17 +743,28 @@ TSceneEditBar::TSceneEditBar(TSceneEditor* editor, QWidget* parent) : QWidget(pa
             [this](double v) { Editor->SetPictureWidth(v); });
     connect(RemovePictureButton, &QPushButton::clicked, this, [this] { Editor->RemovePicture(); });
 
-    row->addSpacing(8);
+    // Delete, undo and redo go on the second row, so that the bar is no
+    // wider than the window was without it. The buttons keep fixed texts:
+    // an undo action's own text names the step ("撤销 画墙") and would
+    // widen the window with every edit.
     DeleteButton = new QToolButton(this);
     DeleteButton->setText(u"删除"_s);
     DeleteButton->setToolTip(u"删除选中的东西 (Delete)"_s);
-    row->addWidget(DeleteButton);
     connect(DeleteButton, &QToolButton::clicked, this, [this] { Editor->DeleteSelected(); });
 
-    QAction* undo = Editor->UndoStack()->createUndoAction(this, u"撤销"_s);
+    QUndoStack* stack = Editor->UndoStack();
+    auto* undo = new QAction(u"撤销"_s, this);
     undo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Z)});
-    QAction* redo = Editor->UndoStack()->createRedoAction(this, u"重做"_s);
+    undo->setToolTip(u"撤销 (Ctrl+Z)"_s);
+    auto* redo = new QAction(u"重做"_s, this);
     redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    redo->setToolTip(u"重做 (Ctrl+Y)"_s);
+    connect(undo, &QAction::triggered, stack, &QUndoStack::undo);
+    connect(redo, &QAction::triggered, stack, &QUndoStack::redo);
+    connect(stack, &QUndoStack::canUndoChanged, undo, &QAction::setEnabled);
+    connect(stack, &QUndoStack::canRedoChanged, redo, &QAction::setEnabled);
+    undo->setEnabled(stack->canUndo());
+    redo->setEnabled(stack->canRedo());
     for (QAction* action : {undo, redo})
         action->setShortcutContext(Qt::WindowShortcut);
     addAction(undo);
@@ -762,11 +773,10 @@ TSceneEditBar::TSceneEditBar(TSceneEditor* editor, QWidget* parent) : QWidget(pa
     UndoButton->setDefaultAction(undo);
     RedoButton = new QToolButton(this);
     RedoButton->setDefaultAction(redo);
-    // The action's text names the step ("撤销 画墙"); the button keeps short.
-    UndoButton->setToolTip(u"撤销 (Ctrl+Z)"_s);
-    RedoButton->setToolTip(u"重做 (Ctrl+Y)"_s);
-    row->addWidget(UndoButton);
-    row->addWidget(RedoButton);
+    second->addSpacing(8);
+    second->addWidget(DeleteButton);
+    second->addWidget(UndoButton);
+    second->addWidget(RedoButton);
     row->addStretch(1);
 
     HintLabel = new QLabel(this);
