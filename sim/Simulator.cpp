@@ -126,6 +126,7 @@ void TSimulator::Compile(std::vector<TSimLine> lines) {
             run.Jump = codeFrom[found->second];
     }
     Program = std::move(program);
+    CodeView = Program->Code;
 }
 
 void TSimulator::Reset(const TSimSettings& settings) {

@@ -57,6 +57,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -312,7 +313,9 @@ private:
     };
 
     void Compile(std::vector<TSimLine> lines);
-    const std::vector<TRunLine>& Code() const { return Program->Code; }
+    // The program's statements, kept at hand: the run reads them at every
+    // statement.
+    std::span<const TRunLine> Code() const { return CodeView; }
     void Begin();
     // The statement at Pc is one to stop before (StopAt says it may be); a
     // line to run to is forgotten once reached.
@@ -341,6 +344,7 @@ private:
     std::int64_t MoveFor(std::int64_t at, std::int16_t units, TSimWheels wheels);
 
     std::shared_ptr<const TProgram> Program;
+    std::span<const TRunLine> CodeView; // Program->Code
     TSimSettings Config;
     TSimInputs InputValues;
     TStatementListener Listener;
