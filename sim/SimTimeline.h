@@ -48,7 +48,8 @@ public:
 
     // The live run. Breakpoints and the listener may be set on it directly;
     // running it, its inputs and its variables go through the timeline,
-    // which writes them down.
+    // which writes them down. A reset, new settings or a new world start a
+    // new timeline.
     TSimulator& Live() { return LiveSim; }
     const TSimulator& Live() const { return LiveSim; }
 
