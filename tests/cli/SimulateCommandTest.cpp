@@ -209,6 +209,7 @@ TEST(SimulateCommand, ExitCodesSayWhatWentWrong) {
     EXPECT_EQ(RunProgram({u"compile"_s, u"x.rer"_s, u"--trace"_s}).ExitCode, 2);
     const TRun help = RunProgram({u"--help"_s});
     EXPECT_TRUE(QString::fromUtf8(help.Out).contains(u"simulate 清单.txt"_s));
+    EXPECT_TRUE(QString::fromUtf8(help.Out).contains(u"[--break 行号[:次数]]… [--record 记录.csv]"_s));
 }
 
 TEST(SimulateCommand, AWalledBoxKeepsABumperProgramInsideAndCountsItsBumps) {
