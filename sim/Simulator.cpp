@@ -364,12 +364,13 @@ void TSimulator::CancelRunToLine() {
     MarkStops();
 }
 
-// StopAt anew from the breakpoints and the line to run to; empty when there
-// is nothing to stop at.
+// StopAt anew from the breakpoints and the line to run to; empty, its
+// memory given back (snapshots keep none), when there is nothing to stop at.
 void TSimulator::MarkStops() {
-    StopAt.clear();
-    if (BreakList.empty() && RunTo == NoLine)
+    if (BreakList.empty() && RunTo == NoLine) {
+        StopAt = std::vector<std::uint8_t>();
         return;
+    }
     StopAt.assign(Code().size(), 0);
     for (const TBreakpoint& b : BreakList)
         StopAt[b.Code] |= StopBreak;
