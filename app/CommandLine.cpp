@@ -80,6 +80,7 @@ QString UsageText() {
            u"确实要清除时加上 --allow-empty\n"
            u"  dedevav-flow simulate 清单.txt [--until-ms 毫秒] [--max-steps 条数] "
            u"[--set 名称=值]… [--scene 场景.json] [--trace]\n"
+           u"                          [--break 行号[:次数]]… [--record 记录.csv]\n"
            u"                                             在虚拟机器人上运行程序清单，"
            u"最后一行输出 JSON 结果；\n"
            u"                                             --trace 每条语句输出一行“时间 行号 语句”；"
@@ -93,7 +94,11 @@ QString UsageText() {
            u"                                             wheel_base_mm=120、full_speed_mm_s=133.52、"
            u"tempo_bpm=120、speech_ms=1000）；\n"
            u"                                             --scene 在场景中运行（墙、地面、灯光，"
-           u"传感器自己读数），结果加上 bumps 和 zones\n"
+           u"传感器自己读数），结果加上 bumps 和 zones；\n"
+           u"                                             --break 30:3 在第 30 行的语句第 3 次开始之前停下"
+           u"（ended 为 break）；\n"
+           u"                                             --record 把每条语句开始时的时间、行号、位置、"
+           u"变量和输入写成 CSV 文件\n"
            u"  dedevav-flow --help                        显示本说明\n"
            u"  dedevav-flow --version                     显示版本\n"_s.arg(SerialDeviceExample())
                .arg(DefaultSimulateUntilMs)
@@ -531,6 +536,14 @@ int Run(const QStringList& args) {
             const QString problem = ApplySimulateSet(value, simulate);
             if (!problem.isEmpty())
                 throw EUsageError(problem);
+        } else if (command == u"simulate"_s && optionValue(i, u"--break"_s, value)) {
+            const QString problem = ApplySimulateBreak(value, simulate);
+            if (!problem.isEmpty())
+                throw EUsageError(problem);
+        } else if (command == u"simulate"_s && optionValue(i, u"--record"_s, value)) {
+            if (!simulate.RecordPath.isEmpty())
+                throw EUsageError(u"--record 只能给一次"_s);
+            simulate.RecordPath = AbsolutePath(value);
         } else if (arg.startsWith(u'-') && arg.size() > 1) {
             throw EUsageError(u"未知选项“%1”"_s.arg(arg));
         } else {
