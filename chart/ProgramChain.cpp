@@ -18,6 +18,8 @@
 #include <stdexcept>
 #include <utility>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 constexpr int32_t ChainLeft = 70;
@@ -54,6 +56,23 @@ private:
 
 std::size_t BlockElementIndex(std::size_t block) {
     return 2 + 2 * block;
+}
+
+TFlowRole FlowRoleOf(int kind) {
+    switch (TKindId(kind)) {
+    case TKindId::GOTOBegin:
+        return TFlowRole::Label;
+    case TKindId::GOTOEnd:
+        return TFlowRole::Jump;
+    case TKindId::GOTOIF:
+        return TFlowRole::CondJump;
+    case TKindId::SubBegin:
+        return TFlowRole::SubStart;
+    case TKindId::GOSUB:
+        return TFlowRole::Call;
+    default:
+        return TFlowRole::None;
+    }
 }
 
 } // namespace
@@ -160,6 +179,8 @@ void TProgramChain::ProgramChanged(const TProgramChange& change) {
     case TProgramChange::TKind::Reverted:
         break;
     }
+    if (change.Kind != TProgramChange::TKind::Reset)
+        UpdateFlow();
     FreePendingBands();
     Damaged = false;
 }
@@ -207,6 +228,8 @@ void TProgramChain::ShowBlock(TChainPanel* panel, const TProgramBlock& block) {
     TFcObject* object = panel->ChartObject;
     object->DataText = block.Record;
     const TBlockKind* kind = FindBlockKind(block.Kind);
+    panel->FlowRole = FlowRoleOf(block.Kind);
+    panel->FlowName.clear();
     if (!kind)
         return;
     const bool prefixed = !kind->ChartPrefix.empty();
@@ -220,7 +243,8 @@ void TProgramChain::ShowBlock(TChainPanel* panel, const TProgramBlock& block) {
         }
         return;
     }
-    const TShownValues shown = ReadShown(block, ExplainedValue);
+    TShownValues shown = ReadShown(block, ExplainedValue);
+    panel->FlowName = std::move(shown.FlowName);
     ShowSummaryOn(panel, shown.Summary);
     if (prefixed) {
         ShowValueOn(panel, *kind, shown.Value);
@@ -280,22 +304,37 @@ TProgramChain::TShownValues TProgramChain::ReadShown(const TProgramBlock& block,
         return {}; // a record that does not read shows its caption
     }
     const TSimpleXMLElemClassic& root = *ValueScratch->RootElem();
+    const TRecordValues values = ReadRecordValues(root, block.Kind);
     TShownValues shown;
+    switch (FlowRoleOf(block.Kind)) {
+    case TFlowRole::Label:
+    case TFlowRole::Jump:
+    case TFlowRole::CondJump:
+        shown.FlowName = values.Text("label");
+        break;
+    case TFlowRole::SubStart:
+    case TFlowRole::Call:
+        shown.FlowName = values.Text("sub");
+        break;
+    case TFlowRole::None:
+        break;
+    }
     if (summary) {
-        for (const TSummaryPart& part : BlockSummary(ReadRecordValues(root, block.Kind)))
+        for (const TSummaryPart& part : BlockSummary(values))
             shown.Summary += part.Typed
                                  ? GbkDecode(part.Text)
                                  : QString::fromUtf8(part.Text.data(), qsizetype(part.Text.size()));
     }
     if (kind->ChartPrefix.empty())
         return shown;
-    const TBlockValues values = ReadBlockValues(root, block.Kind);
+    const TBlockValues shownValues = BlockValuesOf(values);
     if (block.Kind != KindNumber(TKindId::VOICEX)) {
-        shown.Value = GbkDecode(values.ChartValue);
-    } else if (values.PhraseIndex >= 0) {
+        shown.Value = GbkDecode(shownValues.ChartValue);
+    } else if (shownValues.PhraseIndex >= 0) {
         const QStringList phrases = PhraseSource ? PhraseSource() : QStringList{};
-        shown.Value = values.PhraseIndex < phrases.size() ? phrases.at(values.PhraseIndex)
-                                                          : QString::number(values.PhraseIndex);
+        shown.Value = shownValues.PhraseIndex < phrases.size()
+                          ? phrases.at(shownValues.PhraseIndex)
+                          : QString::number(shownValues.PhraseIndex);
     }
     return shown;
 }
@@ -331,6 +370,63 @@ void TProgramChain::SetExplained(bool on) {
     for (TRun& run : Runs)
         run.Changed = true;
     Relayout();
+    UpdateFlow();
+}
+
+void TProgramChain::SetFlowArrows(bool on) {
+    if (on == FlowArrowsValue)
+        return;
+    FlowArrowsValue = on;
+    UpdateFlow();
+}
+
+void TProgramChain::UpdateFlow() {
+    if (!ExplainedValue || !FlowArrowsValue || Chain.size() < 3) {
+        Chart->ClearRoutes();
+        return;
+    }
+    // One pass over the chain: the blocks that jump, call or are jumped to,
+    // and the deepest indent, which the lanes on the right keep clear of.
+    std::vector<TFlowBlock> blocks;
+    int deepest = 0;
+    for (std::size_t i = 0; i < Chain.size(); ++i) {
+        const TChainElement* e = Chain[i].get();
+        deepest = std::max(deepest, e->Depth);
+        if (e->ElementKind() != TChainElementKind::Seq)
+            continue;
+        const auto* panel = static_cast<const TChainPanel*>(e);
+        if (panel->FlowRole != TFlowRole::None)
+            blocks.push_back({(i - 2) / 2, panel->FlowRole, panel->FlowName});
+    }
+    const std::vector<TFlowArrow> arrows = FlowArrows(blocks);
+    const int32_t rightBase = ChainLeft + IndentStep * deepest + 90 + LaneGap;
+    const int32_t leftBase = ChainLeft - 1 - LaneGap;
+    std::vector<TFcRoute> routes;
+    routes.reserve(arrows.size());
+    for (const TFlowArrow& a : arrows) {
+        TFcRoute& r = routes.emplace_back();
+        r.From = BlockObjectAt(a.From);
+        if (!a.To) {
+            r.Color = UndefinedColor;
+            r.Width = 2;
+            continue;
+        }
+        r.To = BlockObjectAt(*a.To);
+        r.LaneX = a.Side == TFlowSide::Left ? leftBase - LaneStep * a.Lane
+                                            : rightBase + LaneStep * a.Lane;
+        if (a.Role == TFlowRole::Call) {
+            r.Color = CallColor;
+            r.Width = 1;
+        } else {
+            r.Color = JumpColor;
+            r.Width = 2;
+        }
+        if (a.Role == TFlowRole::CondJump) {
+            r.StartText = u"是"_s;
+            r.BelowText = u"否"_s;
+        }
+    }
+    Chart->SetRoutes(std::move(routes));
 }
 
 int TProgramChain::OpenLoopsAfter(std::size_t chainIndex) const {
@@ -766,6 +862,7 @@ void TProgramChain::BuildInitialChain() {
     StartRuns();
     UpdateDepths(1, Chain.size());
     Relayout();
+    UpdateFlow();
 }
 
 void TProgramChain::FreeChain() {
