@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <string>
 #include <utility>
@@ -289,6 +290,75 @@ TEST_F(FlowChainTest, ArrowsFollowEveryChangeAndItsUndo) {
     program.Reset({});
     check("emptied");
     EXPECT_TRUE(Chart.Routes().empty());
+}
+
+// Random charts of labels, jumps, calls, starts and loops with names from
+// a small pool (some differing only in case), changed at random and each
+// change taken back as an undo does: after every step the arrows go where
+// the program goes, none runs through an object and none shares a lane
+// where it overlaps another. Short runs, so that bands move all the time.
+TEST_F(FlowChainTest, RandomChangesAndTheirUndoKeepTheArrowsRight) {
+    Chain.SetRunSize(3);
+    Chain.SetExplained(true);
+    std::mt19937 random(1213);
+    const char* names[] = {"A", "B", "a", "C", ""};
+    TSimpleXML scratch;
+    const auto block = [&]() -> TProgramBlock {
+        const TKindId kinds[] = {TKindId::GOTOBegin, TKindId::GOTOEnd,  TKindId::GOTOIF,
+                                 TKindId::SubBegin,  TKindId::GOSUB,    TKindId::FORBegin,
+                                 TKindId::FOREnd,    TKindId::ZhiXing, TKindId::GOTOBegin};
+        const TKindId kind = kinds[random() % std::size(kinds)];
+        TRecordValues values(kind);
+        const std::string name = names[random() % std::size(names)];
+        if (kind == TKindId::SubBegin || kind == TKindId::GOSUB)
+            values.SetText("sub", name);
+        else if (kind == TKindId::GOTOBegin || kind == TKindId::GOTOEnd || kind == TKindId::GOTOIF)
+            values.SetText("label", name);
+        return {0, KindNumber(kind), BuildRecord(scratch, kind, values)};
+    };
+    TProgram& program = Chain.Program();
+    int arrows = 0;
+    for (int step = 0; step < 1500; ++step) {
+        const std::size_t n = program.Count();
+        const unsigned choice = random() % 4;
+        std::function<void()> undo;
+        if (n == 0 || (choice == 0 && n < 40)) {
+            const std::size_t at = random() % (n + 1);
+            program.Insert(at, {block(), block()});
+            undo = [&, at] { program.Remove(at, 2); };
+        } else if (choice == 1) {
+            const std::size_t at = random() % n;
+            const TProgramBlock gone = program.At(at);
+            program.Remove(at, 1);
+            undo = [&, at, gone] { program.Insert(at, {{0, gone.Kind, gone.Record}}); };
+        } else if (choice == 2) {
+            const std::size_t from = random() % n;
+            const std::size_t to = random() % n;
+            program.Move(from, 1, to);
+            undo = [&, from, to] { program.Move(to, 1, from); };
+        } else {
+            const std::size_t at = random() % n;
+            const TProgramBlock other = block();
+            const std::string old = program.At(at).Record;
+            if (other.Kind != program.At(at).Kind) {
+                program.Remove(at, 1);
+                program.Insert(at, {other});
+                undo = [] {};
+            } else {
+                program.ReplaceRecord(at, other.Record);
+                undo = [&, at, old] { program.ReplaceRecord(at, old); };
+            }
+        }
+        ASSERT_TRUE(RoutesShowFlow(Chain, Chart, true)) << "step " << step;
+        if (step % 3 == 0) {
+            undo();
+            ASSERT_TRUE(RoutesShowFlow(Chain, Chart, true)) << "step " << step << ", undone";
+        }
+        for (const TFcRoute& r : Chart.Routes())
+            arrows += r.To != nullptr;
+    }
+    // The pool makes real arrows, not only stubs.
+    EXPECT_GT(arrows, 1500);
 }
 
 TEST_F(FlowChainTest, SelectingAJumpHighlightsItsArrowAndTarget) {
