@@ -537,7 +537,12 @@ void TFcCanvas::FlushExtent() {
 }
 
 void TFcCanvas::RecomputeExtent() {
-    Extent = ObjectStore.Union(Bands).United(ConnectionStore.Union(Bands)).United(RoutesExtent);
+    Extent = ObjectStore.Union(Bands).United(ConnectionStore.Union(Bands));
+    // The routes where their objects stand now: a band's move carries them.
+    RoutesExtent = {};
+    for (const TFcRoute& r : RouteList)
+        RoutesExtent = RoutesExtent.United(RouteBox(r));
+    Extent = Extent.United(RoutesExtent);
     ExtentDirty = false;
     ExtentResized();
 }
@@ -796,38 +801,44 @@ void TFcCanvas::SetRoutes(std::vector<TFcRoute> routes) {
             throw std::invalid_argument("a route must join objects of its canvas");
         box = box.United(RouteBox(r));
     }
-    ClearRoutes();
+    DropRouteEnds();
     RouteList = std::move(routes);
     for (const TFcRoute& r : RouteList) {
         ++r.From->RouteEnds;
         if (r.To)
             ++r.To->RouteEnds;
     }
-    RoutesExtent = box;
+    // One change of the extent: mostly the lanes stay where they were.
+    const TFcRect old = std::exchange(RoutesExtent, box);
     InvalidateView();
-    ExtentChanged({}, box);
+    if (old != box)
+        ExtentChanged(old, box);
 }
 
-void TFcCanvas::ClearRoutes() {
-    if (RouteList.empty() && RoutesExtent.IsEmpty())
-        return;
+void TFcCanvas::DropRouteEnds() {
     for (const TFcRoute& r : RouteList) {
         --r.From->RouteEnds;
         if (r.To)
             --r.To->RouteEnds;
     }
     RouteList.clear();
+}
+
+void TFcCanvas::ClearRoutes() {
+    if (RouteList.empty() && RoutesExtent.IsEmpty())
+        return;
+    DropRouteEnds();
     const TFcRect old = std::exchange(RoutesExtent, TFcRect{});
     InvalidateView();
     ExtentChanged(old, {});
 }
 
-std::vector<TFcPoint> TFcCanvas::RoutePoints(const TFcRoute& route) {
+TFcRoutePath TFcCanvas::RoutePoints(const TFcRoute& route) {
     const TFcBounds from = route.From->Bounds();
     const int32_t fromY = from.Top + from.Height / 2;
     if (!route.To) {
         const int32_t x = from.Left + from.Width;
-        return {{x, fromY}, {x + RouteStubLength, fromY}};
+        return {{{{x, fromY}, {x + RouteStubLength, fromY}}}, 2};
     }
     const TFcBounds to = route.To->Bounds();
     const int32_t toY = to.Top + to.Height / 2;
@@ -835,7 +846,7 @@ std::vector<TFcPoint> TFcCanvas::RoutePoints(const TFcRoute& route) {
     const bool left = route.LaneX < from.Left;
     const int32_t startX = left ? from.Left - 1 : from.Left + from.Width;
     const int32_t tipX = left ? to.Left - 1 : to.Left + to.Width;
-    return {{startX, fromY}, {route.LaneX, fromY}, {route.LaneX, toY}, {tipX, toY}};
+    return {{{{startX, fromY}, {route.LaneX, fromY}, {route.LaneX, toY}, {tipX, toY}}}, 4};
 }
 
 namespace {
@@ -859,7 +870,7 @@ QFont RouteFont() {
 } // namespace
 
 TFcRect TFcCanvas::RouteBox(const TFcRoute& route) {
-    const std::vector<TFcPoint> points = RoutePoints(route);
+    const TFcRoutePath points = RoutePoints(route);
     TFcRect box{points[0].X, points[0].Y, points[0].X + 1, points[0].Y + 1};
     for (const TFcPoint& p : points)
         box = box.United({p.X, p.Y, p.X + 1, p.Y + 1});
@@ -888,7 +899,7 @@ void TFcCanvas::PaintRoutes(QPainter& painter, const TFcRect& area, bool screen)
             continue;
         const bool lit = screen && r.From->SelectedValue;
         const QColor color = FcToQColor(lit ? RouteHighlightColor : r.Color);
-        const std::vector<TFcPoint> p = RoutePoints(r);
+        const TFcRoutePath p = RoutePoints(r);
         QPen pen(color, r.Width + (lit ? 1 : 0));
         pen.setCapStyle(Qt::FlatCap);
         pen.setJoinStyle(Qt::MiterJoin);

@@ -31,6 +31,7 @@
 #include <QPixmap>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -47,6 +48,19 @@ class QSvgRenderer;
 // in a bar. Routes are painted over the connections, follow their objects
 // wherever these move and are all dropped when an object they touch is
 // removed; their owner sets them again after a change.
+// The corners of a route, two (a stub) or four, without a heap.
+struct TFcRoutePath {
+    std::array<TFcPoint, 4> Points{};
+    std::size_t Count = 0;
+
+    std::size_t size() const { return Count; }
+    const TFcPoint& operator[](std::size_t i) const { return Points[i]; }
+    const TFcPoint& front() const { return Points[0]; }
+    const TFcPoint& back() const { return Points[Count - 1]; }
+    const TFcPoint* begin() const { return Points.data(); }
+    const TFcPoint* end() const { return Points.data() + Count; }
+};
+
 struct TFcRoute {
     TFcObject* From = nullptr;
     TFcObject* To = nullptr;
@@ -113,7 +127,7 @@ public:
     const std::vector<TFcRoute>& Routes() const { return RouteList; }
     // The corners of a route as painted, from its start at From's edge to
     // the arrow's tip at To's edge (a stub: its two ends).
-    static std::vector<TFcPoint> RoutePoints(const TFcRoute& route);
+    static TFcRoutePath RoutePoints(const TFcRoute& route);
     static constexpr int32_t RouteStubLength = 14;
     // What a route covers with its arrowhead and texts.
     static TFcRect RouteBox(const TFcRoute& route);
@@ -260,6 +274,8 @@ private:
     // The union of the routes' boxes when they were set.
     TFcRect RoutesExtent;
     void PaintRoutes(QPainter& painter, const TFcRect& area, bool screen) const;
+    // Forgets the routes, the objects' counts of them with them.
+    void DropRouteEnds();
 
     std::unordered_map<const TFcObject*, TColor> Marks;
     bool SelectionNoticeQueued = false;

@@ -102,33 +102,42 @@ struct TDefinitions {
 } // namespace
 
 std::vector<TFlowArrow> FlowArrows(const std::vector<TFlowBlock>& blocks) {
+    // Definitions by their place in blocks: the spans are counted in flow
+    // blocks, not in program rows, so that blocks between that take no part
+    // in the flow never change a lane.
     TDefinitions labels;
     TDefinitions subs;
-    for (const TFlowBlock& b : blocks) {
+    labels.Exact.reserve(blocks.size());
+    labels.FirstFolded.reserve(blocks.size());
+    for (std::size_t k = 0; k < blocks.size(); ++k) {
+        const TFlowBlock& b = blocks[k];
         if (b.Name.empty())
             continue;
         if (b.Role == TFlowRole::Label)
-            labels.Add(b.Name, b.Index);
+            labels.Add(b.Name, k);
         else if (b.Role == TFlowRole::SubStart)
-            subs.Add(b.Name, b.Index);
+            subs.Add(b.Name, k);
     }
     std::vector<TFlowArrow> arrows;
     std::vector<TFlowSpan> spans[2];
     std::vector<std::size_t> owners[2];
-    for (const TFlowBlock& b : blocks) {
+    for (std::size_t k = 0; k < blocks.size(); ++k) {
+        const TFlowBlock& b = blocks[k];
         if (!IsFlowSource(b.Role))
             continue;
         TFlowArrow& a = arrows.emplace_back();
         a.From = b.Index;
         a.Role = b.Role;
-        a.To = (b.Role == TFlowRole::Call ? subs : labels).Find(b.Name);
-        if (!a.To) {
+        const std::optional<std::size_t> to =
+            (b.Role == TFlowRole::Call ? subs : labels).Find(b.Name);
+        if (!to) {
             a.Lane = -1;
             continue;
         }
-        a.Side = *a.To <= a.From ? TFlowSide::Left : TFlowSide::Right;
+        a.To = blocks[*to].Index;
+        a.Side = *to <= k ? TFlowSide::Left : TFlowSide::Right;
         const int side = int(a.Side);
-        spans[side].push_back({std::min(a.From, *a.To), std::max(a.From, *a.To)});
+        spans[side].push_back({std::min(k, *to), std::max(k, *to)});
         owners[side].push_back(arrows.size() - 1);
     }
     for (int side = 0; side < 2; ++side) {

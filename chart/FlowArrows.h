@@ -12,8 +12,9 @@
 // call reaches a subroutine start by the same rule. A jump back (to its
 // own place or above) runs up on the left of the column, a jump forward
 // down on the right. Arrows on one side whose rows overlap, ends included,
-// take different lanes (AssignFlowLanes); lane 0 is the nearest to the
-// column.
+// take different lanes (AssignFlowLanes, with rows counted in the blocks
+// given, so blocks that take no part in the flow never change a lane);
+// lane 0 is the nearest to the column.
 
 #include <cstddef>
 #include <cstdint>
@@ -25,7 +26,7 @@
 enum class TFlowRole : uint8_t { None, Label, SubStart, Jump, CondJump, Call };
 
 // A block that takes part in the flow: its program index, role and name
-// (the record's bytes, as the compile reads them).
+// (the record's bytes, as the compile reads them). Given in program order.
 struct TFlowBlock {
     std::size_t Index = 0;
     TFlowRole Role = TFlowRole::None;

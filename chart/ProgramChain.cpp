@@ -126,13 +126,22 @@ void TProgramChain::ProgramChanged(const TProgramChange& change) {
     TChartUpdate update(Chart);
     // An insert makes its elements before it touches the chain.
     Damaged = change.Kind != TProgramChange::TKind::Inserted;
+    // Whether a block that jumps, calls, is jumped to or opens or closes a
+    // loop came, went, moved or changed. Without one the routes stay right
+    // as they are: they join the same objects, and the jumps keep their
+    // order, so spans that overlapped still do and no others; the deepest
+    // indent is the same.
+    bool flowChanged = false;
     switch (change.Kind) {
     case TProgramChange::TKind::Inserted:
+        for (std::size_t i = change.First; i < change.First + change.Count; ++i)
+            flowChanged = flowChanged || ChangesFlow(Model->At(i).Kind);
         InsertElements(change.First, change.Count);
         break;
     case TProgramChange::TKind::Removed: {
         const std::size_t from = BlockElementIndex(change.First);
         std::vector<std::unique_ptr<TChainElement>> taken = TakeElements(from, 2 * change.Count);
+        flowChanged = flowChanged || ChangesFlow(taken);
         DropFromRuns(from, taken.size());
         for (auto& element : taken)
             FreeElement(std::move(element));
@@ -145,6 +154,7 @@ void TProgramChain::ProgramChanged(const TProgramChange& change) {
     case TProgramChange::TKind::RecordChanged: {
         const std::size_t at = BlockElementIndex(change.First);
         auto* panel = static_cast<TChainPanel*>(Chain[at].get());
+        flowChanged = ChangesFlow(Model->At(change.First).Kind);
         const int32_t height = ElementHeight(panel);
         ShowBlock(panel, Model->At(change.First));
         // A dialog's OK mostly keeps the block's height; then nothing below
@@ -158,6 +168,7 @@ void TProgramChain::ProgramChanged(const TProgramChange& change) {
     case TProgramChange::TKind::Moved: {
         const std::size_t from = BlockElementIndex(change.First);
         std::vector<std::unique_ptr<TChainElement>> moving = TakeElements(from, 2 * change.Count);
+        flowChanged = ChangesFlow(moving);
         DropFromRuns(from, moving.size());
         const std::size_t to = BlockElementIndex(change.To);
         Chain.insert(Chain.begin() + std::ptrdiff_t(to), std::make_move_iterator(moving.begin()),
@@ -179,7 +190,7 @@ void TProgramChain::ProgramChanged(const TProgramChange& change) {
     case TProgramChange::TKind::Reverted:
         break;
     }
-    if (change.Kind != TProgramChange::TKind::Reset)
+    if (change.Kind != TProgramChange::TKind::Reset && flowChanged)
         UpdateFlow();
     FreePendingBands();
     Damaged = false;
@@ -380,23 +391,46 @@ void TProgramChain::SetFlowArrows(bool on) {
     UpdateFlow();
 }
 
+bool TProgramChain::ChangesFlow(int kind) {
+    return FlowRoleOf(kind) != TFlowRole::None || kind == KindNumber(TKindId::FORBegin) ||
+           kind == KindNumber(TKindId::FOREnd);
+}
+
+bool TProgramChain::ChangesFlow(const std::vector<std::unique_ptr<TChainElement>>& elements) {
+    return std::any_of(elements.begin(), elements.end(), [](const auto& e) {
+        const TChainPanel* panel = AsPanel(e.get());
+        return panel && (panel->FlowRole != TFlowRole::None || e->LoopStep != 0);
+    });
+}
+
 void TProgramChain::UpdateFlow() {
     if (!ExplainedValue || !FlowArrowsValue || Chain.size() < 3) {
         Chart->ClearRoutes();
         return;
     }
-    // One pass over the chain: the blocks that jump, call or are jumped to,
-    // and the deepest indent, which the lanes on the right keep clear of.
+    // One pass over the program's kinds, which lie side by side in memory:
+    // the blocks that jump, call or are jumped to (only their elements are
+    // read, for the names), and the deepest indent, which the lanes on the
+    // right keep clear of, counted as UpdateDepths counts it.
     std::vector<TFlowBlock> blocks;
+    int open = 0;
     int deepest = 0;
-    for (std::size_t i = 0; i < Chain.size(); ++i) {
-        const TChainElement* e = Chain[i].get();
-        deepest = std::max(deepest, e->Depth);
-        if (e->ElementKind() != TChainElementKind::Seq)
+    const std::vector<TProgramBlock>& all = Model->AllBlocks();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const int kind = all[i].Kind;
+        if (kind == KindNumber(TKindId::FORBegin)) {
+            deepest = std::max(deepest, ++open);
             continue;
-        const auto* panel = static_cast<const TChainPanel*>(e);
-        if (panel->FlowRole != TFlowRole::None)
-            blocks.push_back({(i - 2) / 2, panel->FlowRole, panel->FlowName});
+        }
+        if (kind == KindNumber(TKindId::FOREnd)) {
+            open = std::max(0, open - 1);
+            continue;
+        }
+        const TFlowRole role = FlowRoleOf(kind);
+        if (role == TFlowRole::None)
+            continue;
+        const auto* panel = static_cast<const TChainPanel*>(Chain[BlockElementIndex(i)].get());
+        blocks.push_back({i, role, panel->FlowName});
     }
     const std::vector<TFlowArrow> arrows = FlowArrows(blocks);
     const int32_t rightBase = ChainLeft + IndentStep * deepest + 90 + LaneGap;

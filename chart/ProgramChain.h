@@ -201,6 +201,10 @@ private:
     // The routes of the flow arrows, set on the canvas afresh; cleared
     // outside the explained look.
     void UpdateFlow();
+    // Whether blocks of the kind, or these elements, take part in the flow
+    // arrows or the indent their lanes keep clear of.
+    static bool ChangesFlow(int kind);
+    static bool ChangesFlow(const std::vector<std::unique_ptr<TChainElement>>& elements);
     // What a record shows, read with one parse.
     TShownValues ReadShown(const TProgramBlock& block, bool summary) const;
     // Gives elements chain index from on their depth, as far as it changed

@@ -196,7 +196,7 @@ protected:
     // extent's top left).
     static int RunPixels(const QImage& image, const TFcRect& area, const TFcRoute& r,
                          TColor color) {
-        const std::vector<TFcPoint> p = TFcCanvas::RoutePoints(r);
+        const TFcRoutePath p = TFcCanvas::RoutePoints(r);
         int n = 0;
         for (int32_t y = std::min(p[1].Y, p[2].Y) + 2; y < std::max(p[1].Y, p[2].Y) - 2; ++y)
             n += image.pixel(p[1].X - area.Left, y - area.Top) == FcToQColor(color).rgb();
@@ -251,7 +251,7 @@ TEST_F(FlowChainTest, ArrowsFollowEveryChangeAndItsUndo) {
         // Every route leaves the middle of its block and reaches the middle
         // of its target, wherever they moved to.
         for (const TFcRoute& r : Chart.Routes()) {
-            const std::vector<TFcPoint> p = TFcCanvas::RoutePoints(r);
+            const TFcRoutePath p = TFcCanvas::RoutePoints(r);
             ASSERT_EQ(p.front().Y, r.From->Top() + r.From->Height() / 2) << what;
             if (r.To) {
                 ASSERT_EQ(p.back().Y, r.To->Top() + r.To->Height() / 2) << what;
@@ -306,7 +306,8 @@ TEST_F(FlowChainTest, RandomChangesAndTheirUndoKeepTheArrowsRight) {
     const auto block = [&]() -> TProgramBlock {
         const TKindId kinds[] = {TKindId::GOTOBegin, TKindId::GOTOEnd,  TKindId::GOTOIF,
                                  TKindId::SubBegin,  TKindId::GOSUB,    TKindId::FORBegin,
-                                 TKindId::FOREnd,    TKindId::ZhiXing, TKindId::GOTOBegin};
+                                 TKindId::FOREnd,    TKindId::ZhiXing, TKindId::GOTOBegin,
+                                 TKindId::YanShi,    TKindId::LED};
         const TKindId kind = kinds[random() % std::size(kinds)];
         TRecordValues values(kind);
         const std::string name = names[random() % std::size(names)];
@@ -350,6 +351,20 @@ TEST_F(FlowChainTest, RandomChangesAndTheirUndoKeepTheArrowsRight) {
             }
         }
         ASSERT_TRUE(RoutesShowFlow(Chain, Chart, true)) << "step " << step;
+        // A change that no flow block took part in kept the routes it
+        // found: they are the ones made afresh.
+        const std::vector<TFcRoute> kept = Chart.Routes();
+        Chain.SetFlowArrows(false);
+        Chain.SetFlowArrows(true);
+        ASSERT_EQ(kept.size(), Chart.Routes().size()) << "step " << step;
+        for (std::size_t k = 0; k < kept.size(); ++k) {
+            const TFcRoute& fresh = Chart.Routes()[k];
+            ASSERT_TRUE(kept[k].From == fresh.From && kept[k].To == fresh.To &&
+                        kept[k].LaneX == fresh.LaneX && kept[k].Width == fresh.Width &&
+                        kept[k].Color == fresh.Color && kept[k].StartText == fresh.StartText &&
+                        kept[k].BelowText == fresh.BelowText)
+                << "step " << step << ", route " << k;
+        }
         if (step % 3 == 0) {
             undo();
             ASSERT_TRUE(RoutesShowFlow(Chain, Chart, true)) << "step " << step << ", undone";
@@ -395,7 +410,7 @@ TEST_F(FlowChainTest, AnUndefinedNameShowsARedStub) {
     const QImage image = Render();
     for (const TFcRoute& r : Chart.Routes()) {
         ASSERT_EQ(r.To, nullptr);
-        const std::vector<TFcPoint> p = TFcCanvas::RoutePoints(r);
+        const TFcRoutePath p = TFcCanvas::RoutePoints(r);
         ASSERT_EQ(p.size(), 2u);
         EXPECT_EQ(p[1].X - p[0].X, TFcCanvas::RouteStubLength);
         // Red along the stub, starting right at the block's edge.
@@ -433,7 +448,7 @@ TEST_F(FlowChainTest, PicturesAndPagesCarryTheArrows) {
         QPainter painter(&paper);
         PaintChartPage(Chart, painter, layout, 0, options);
     }
-    const std::vector<TFcPoint> p = TFcCanvas::RoutePoints(back);
+    const TFcRoutePath p = TFcCanvas::RoutePoints(back);
     const QPointF at = layout.SlicePlace(0) +
                        QPointF(p[1].X - layout.Area.Left, (p[1].Y + p[2].Y) / 2.0 - layout.Area.Top) *
                            layout.Scale;

@@ -107,7 +107,7 @@ inline ::testing::AssertionResult RoutesShowFlow(const TProgramChain& chain, con
         return ::testing::AssertionSuccess();
     const std::vector<TFcObject*> objects = chart.Objects();
     for (std::size_t a = 0; a < routes.size(); ++a) {
-        const std::vector<TFcPoint> p = TFcCanvas::RoutePoints(routes[a]);
+        const TFcRoutePath p = TFcCanvas::RoutePoints(routes[a]);
         for (const TFcObject* o : objects) {
             if (!o->Visible() || o->Width() == 0 || o->Height() == 0)
                 continue;
@@ -123,7 +123,7 @@ inline ::testing::AssertionResult RoutesShowFlow(const TProgramChain& chain, con
         for (std::size_t b = a + 1; b < routes.size(); ++b) {
             if (!routes[b].To)
                 continue;
-            const std::vector<TFcPoint> q = TFcCanvas::RoutePoints(routes[b]);
+            const TFcRoutePath q = TFcCanvas::RoutePoints(routes[b]);
             const bool sameSide = (p[1].X < p[0].X) == (q[1].X < q[0].X);
             const int32_t top = std::max(std::min(p[1].Y, p[2].Y), std::min(q[1].Y, q[2].Y));
             const int32_t bottom = std::min(std::max(p[1].Y, p[2].Y), std::max(q[1].Y, q[2].Y));
