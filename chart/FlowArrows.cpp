@@ -50,34 +50,51 @@ private:
 } // namespace
 
 std::vector<int> AssignFlowLanes(const std::vector<TFlowSpan>& spans) {
-    // Rows where a span begins or ends, in order: two spans share a row
-    // exactly when their runs over these overlap.
+    std::size_t last = 0;
+    for (const TFlowSpan& s : spans)
+        last = std::max(last, s.Bottom);
+    // Rows as they are where they are few (the chain's spans count flow
+    // blocks, fewer than twice the spans); otherwise only the rows where a
+    // span begins or ends, in order: two spans share a row exactly when
+    // their runs over these overlap.
+    const bool dense = last < 2 * spans.size() + 64;
     std::vector<std::size_t> rows;
-    rows.reserve(2 * spans.size());
-    for (const TFlowSpan& s : spans) {
-        rows.push_back(s.Top);
-        rows.push_back(s.Bottom);
+    if (!dense) {
+        rows.reserve(2 * spans.size());
+        for (const TFlowSpan& s : spans) {
+            rows.push_back(s.Top);
+            rows.push_back(s.Bottom);
+        }
+        std::sort(rows.begin(), rows.end());
+        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     }
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    const auto row = [&rows](std::size_t r) {
-        return std::size_t(std::lower_bound(rows.begin(), rows.end(), r) - rows.begin());
+    const auto row = [&rows, dense](std::size_t r) {
+        return dense ? r
+                     : std::size_t(std::lower_bound(rows.begin(), rows.end(), r) - rows.begin());
     };
-    // The shortest first, each in the lane just outside every span it meets
-    // that is already placed: a span inside another stays nearer the column
-    // than the one around it, so nested jumps (loops in loops) never cross.
+    const std::size_t rowCount = dense ? last + 1 : rows.size();
+    // The shortest first (in rows as counted here; equal lengths in the
+    // order given), each in the lane just outside every span it meets that
+    // is already placed: a span inside another stays nearer the column than
+    // the one around it, so nested jumps (loops in loops) never cross.
+    std::vector<std::size_t> length(spans.size());
+    std::vector<std::size_t> byLength(rowCount + 1, 0);
+    for (std::size_t k = 0; k < spans.size(); ++k) {
+        length[k] = row(spans[k].Bottom) - row(spans[k].Top);
+        ++byLength[length[k] + 1];
+    }
+    for (std::size_t l = 1; l < byLength.size(); ++l)
+        byLength[l] += byLength[l - 1];
     std::vector<std::size_t> order(spans.size());
-    std::iota(order.begin(), order.end(), std::size_t(0));
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return spans[a].Bottom - spans[a].Top < spans[b].Bottom - spans[b].Top;
-    });
-    TLaneHeights heights(rows.size());
+    for (std::size_t k = 0; k < spans.size(); ++k)
+        order[byLength[length[k]]++] = k;
+    TLaneHeights heights(rowCount);
     std::vector<int> lanes(spans.size(), 0);
     for (const std::size_t k : order) {
         const std::size_t first = row(spans[k].Top);
-        const std::size_t last = row(spans[k].Bottom);
-        lanes[k] = heights.Highest(first, last);
-        heights.Raise(first, last, lanes[k] + 1);
+        const std::size_t lastRow = row(spans[k].Bottom);
+        lanes[k] = heights.Highest(first, lastRow);
+        heights.Raise(first, lastRow, lanes[k] + 1);
     }
     return lanes;
 }
