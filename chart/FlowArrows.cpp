@@ -53,11 +53,11 @@ std::vector<int> AssignFlowLanes(const std::vector<TFlowSpan>& spans) {
     std::size_t last = 0;
     for (const TFlowSpan& s : spans)
         last = std::max(last, s.Bottom);
-    // Rows as they are where they are few (the chain's spans count flow
-    // blocks, fewer than twice the spans); otherwise only the rows where a
-    // span begins or ends, in order: two spans share a row exactly when
-    // their runs over these overlap.
-    const bool dense = last < 2 * spans.size() + 64;
+    // Rows as they are where they are not many more than the spans (the
+    // chain's spans count flow blocks: labels, jumps and calls); otherwise
+    // only the rows where a span begins or ends, in order: two spans share
+    // a row exactly when their runs over these overlap.
+    const bool dense = last < 16 * spans.size() + 1024;
     std::vector<std::size_t> rows;
     if (!dense) {
         rows.reserve(2 * spans.size());

@@ -39,9 +39,12 @@ TEST(FlowLanes, OverlappingSpansNeverShareALaneAndInnerSpansStayNearer) {
     for (int round = 0; round < 500; ++round) {
         const std::size_t count = random() % 40;
         const std::size_t rows = 1 + random() % 60;
+        // Every other round the rows far apart, as rows of a long program
+        // are: the lanes must not depend on how the rows are numbered.
+        const std::size_t spread = round % 2 == 0 ? 1 : 100003;
         std::vector<TFlowSpan> spans;
         for (std::size_t k = 0; k < count; ++k) {
-            std::size_t a = random() % rows, b = random() % rows;
+            std::size_t a = random() % rows * spread, b = random() % rows * spread;
             spans.push_back({std::min(a, b), std::max(a, b)});
         }
         const std::vector<int> lanes = AssignFlowLanes(spans);
@@ -78,6 +81,9 @@ TEST(FlowLanes, ATable) {
         {"three deep", {{0, 9}, {1, 8}, {2, 7}}, {2, 1, 0}},
         {"crossing", {{0, 5}, {3, 8}}, {0, 1}},
         {"a long run beside short ones", {{0, 100}, {10, 11}, {50, 51}, {99, 100}}, {1, 0, 0, 0}},
+        {"the same, rows far apart",
+         {{0, 1000000}, {100000, 110000}, {500000, 510000}, {990000, 1000000}},
+         {1, 0, 0, 0}},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(AssignFlowLanes(c.Spans), c.Lanes) << c.What;
