@@ -4,8 +4,10 @@
 // the column the last layout gave it (its top is the object's).
 
 #include "chart/ChainElement.h"
+#include "chart/FlowArrows.h"
 
 #include <cstdint>
+#include <string>
 
 class TFcObject;
 
@@ -19,6 +21,11 @@ public:
     TChainList* List;
     TFcCanvas* Chart;
     TFcObject* ChartObject = nullptr;
+    // What a block does in the program's flow, and the label or subroutine
+    // name its record holds (bytes, as the compile reads them), so that the
+    // arrows are found without reading every record again.
+    TFlowRole FlowRole = TFlowRole::None;
+    std::string FlowName;
 
 protected:
     TChainPanel(TChainElementKind kind, TFcCanvas* chart, TChainList* list)

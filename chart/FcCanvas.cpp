@@ -3,6 +3,7 @@
 #include "chart/FcTextFit.h"
 
 #include <QGuiApplication>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPalette>
 #include <QSvgRenderer>
@@ -10,6 +11,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -63,6 +66,7 @@ TFcCanvas::TFcCanvas() = default;
 
 TFcCanvas::~TFcCanvas() {
     Destroying = true;
+    RouteList.clear();
     SelectedObjects.clear();
     SelectedLines.clear();
     ConnectionStore.Clear();
@@ -137,6 +141,9 @@ void TFcCanvas::RemoveObject(TFcObject* object) {
         SelectionChanged();
     }
     Marks.erase(object);
+    // No route may point at a removed object; the owner sets them again.
+    if (object->RouteEnds > 0)
+        ClearRoutes();
     const std::vector<TFcConnection*> connections = object->ConnectionList;
     for (TFcConnection* c : connections)
         RemoveConnection(c);
@@ -272,6 +279,9 @@ void TFcCanvas::Deselect(TFcItem* item) {
         auto* object = static_cast<TFcObject*>(item);
         std::erase(SelectedObjects, object);
         ObjectChanged(object);
+        // Its routes lose their highlight.
+        if (object->RouteEnds > 0)
+            InvalidateView();
     } else {
         auto* connection = static_cast<TFcConnection*>(item);
         std::erase(SelectedLines, connection);
@@ -295,6 +305,8 @@ void TFcCanvas::Offer(TFcItem* item) {
         auto* object = static_cast<TFcObject*>(item);
         SelectedObjects.push_back(object);
         ObjectChanged(object);
+        if (object->RouteEnds > 0)
+            InvalidateView();
     } else {
         auto* connection = static_cast<TFcConnection*>(item);
         SelectedLines.push_back(connection);
@@ -526,6 +538,11 @@ void TFcCanvas::FlushExtent() {
 
 void TFcCanvas::RecomputeExtent() {
     Extent = ObjectStore.Union(Bands).United(ConnectionStore.Union(Bands));
+    // The routes where their objects stand now: a band's move carries them.
+    RoutesExtent = {};
+    for (const TFcRoute& r : RouteList)
+        RoutesExtent = RoutesExtent.United(RouteBox(r));
+    Extent = Extent.United(RoutesExtent);
     ExtentDirty = false;
     ExtentResized();
 }
@@ -607,6 +624,8 @@ void TFcCanvas::PaintContent(QPainter& painter, const TFcRect& area, TPaintFor p
             previous = at;
         }
     }
+    if (!RouteList.empty())
+        PaintRoutes(painter, area, screen);
     if (!screen) {
         painter.restore();
         return;
@@ -773,4 +792,166 @@ void TFcCanvas::SelectObjects(const std::vector<TFcObject*>& objects) {
         SelectionChanged();
         ObjectChanged(object);
     }
+}
+
+void TFcCanvas::SetRoutes(std::vector<TFcRoute> routes) {
+    TFcRect box;
+    for (const TFcRoute& r : routes) {
+        if (r.From == nullptr || r.From->Chart() != this || (r.To && r.To->Chart() != this))
+            throw std::invalid_argument("a route must join objects of its canvas");
+        box = box.United(RouteBox(r));
+    }
+    DropRouteEnds();
+    RouteList = std::move(routes);
+    for (const TFcRoute& r : RouteList) {
+        ++r.From->RouteEnds;
+        if (r.To)
+            ++r.To->RouteEnds;
+    }
+    // One change of the extent: mostly the lanes stay where they were.
+    const TFcRect old = std::exchange(RoutesExtent, box);
+    InvalidateView();
+    if (old != box)
+        ExtentChanged(old, box);
+}
+
+void TFcCanvas::DropRouteEnds() {
+    for (const TFcRoute& r : RouteList) {
+        --r.From->RouteEnds;
+        if (r.To)
+            --r.To->RouteEnds;
+    }
+    RouteList.clear();
+}
+
+void TFcCanvas::ClearRoutes() {
+    if (RouteList.empty() && RoutesExtent.IsEmpty())
+        return;
+    DropRouteEnds();
+    const TFcRect old = std::exchange(RoutesExtent, TFcRect{});
+    InvalidateView();
+    ExtentChanged(old, {});
+}
+
+TFcRoutePath TFcCanvas::RoutePoints(const TFcRoute& route) {
+    const TFcBounds from = route.From->Bounds();
+    const int32_t fromY = from.Top + from.Height / 2;
+    if (!route.To) {
+        const int32_t x = from.Left + from.Width;
+        return {{{{x, fromY}, {x + RouteStubLength, fromY}}}, 2};
+    }
+    const TFcBounds to = route.To->Bounds();
+    const int32_t toY = to.Top + to.Height / 2;
+    // Just outside the edge that faces the lane.
+    const bool left = route.LaneX < from.Left;
+    const int32_t startX = left ? from.Left - 1 : from.Left + from.Width;
+    const int32_t tipX = left ? to.Left - 1 : to.Left + to.Width;
+    return {{{{startX, fromY}, {route.LaneX, fromY}, {route.LaneX, toY}, {tipX, toY}}}, 4};
+}
+
+namespace {
+
+constexpr int32_t ArrowLength = 7;
+constexpr int32_t ArrowHalfWidth = 4;
+// Room the texts beside a route take: a character or two of small type.
+constexpr int32_t RouteTextWidth = 28;
+constexpr int32_t RouteTextHeight = 14;
+// The text below From stands right of the middle and a little down: beside
+// a spot's marker (40 wide, 9 below the block), clear of its line.
+constexpr int32_t RouteBelowTextOffset = 24;
+constexpr int32_t RouteBelowTextDrop = 9;
+
+QFont RouteFont() {
+    QFont font;
+    font.setPixelSize(FcDetailPixelSize);
+    return font;
+}
+
+} // namespace
+
+TFcRect TFcCanvas::RouteBox(const TFcRoute& route) {
+    const TFcRoutePath points = RoutePoints(route);
+    TFcRect box{points[0].X, points[0].Y, points[0].X + 1, points[0].Y + 1};
+    for (const TFcPoint& p : points)
+        box = box.United({p.X, p.Y, p.X + 1, p.Y + 1});
+    box = box.Inflated(ArrowHalfWidth + route.Width);
+    const TFcBounds from = route.From->Bounds();
+    if (!route.StartText.isEmpty()) {
+        const int32_t x = points[1].X < points[0].X ? points[0].X - RouteTextWidth : points[0].X;
+        box = box.United({x, points[0].Y - RouteTextHeight, x + RouteTextWidth, points[0].Y});
+    }
+    if (!route.BelowText.isEmpty()) {
+        const int32_t x = from.Left + from.Width / 2 + RouteBelowTextOffset;
+        const int32_t y = from.Top + from.Height + RouteBelowTextDrop;
+        box = box.United({x, y, x + RouteTextWidth, y + RouteTextHeight});
+    }
+    return box;
+}
+
+void TFcCanvas::PaintRoutes(QPainter& painter, const TFcRect& area, bool screen) const {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    const QFont font = RouteFont();
+    const int ascent = QFontMetrics(font).ascent();
+    std::vector<const TFcObject*> targets;
+    for (const TFcRoute& r : RouteList) {
+        if (!RouteBox(r).Intersects(area))
+            continue;
+        const bool lit = screen && r.From->SelectedValue;
+        const QColor color = FcToQColor(lit ? RouteHighlightColor : r.Color);
+        const TFcRoutePath p = RoutePoints(r);
+        QPen pen(color, r.Width + (lit ? 1 : 0));
+        pen.setCapStyle(Qt::FlatCap);
+        pen.setJoinStyle(Qt::MiterJoin);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        // Lines on the pixel grid: a one-unit line through pixel centres.
+        const double half = (pen.widthF() == 1 || pen.widthF() == 3) ? 0.5 : 0.0;
+        std::vector<QPointF> corners;
+        for (const TFcPoint& q : p)
+            corners.emplace_back(q.X + half, q.Y + half);
+        if (!r.To) {
+            painter.drawLine(corners[0], corners[1]);
+            painter.drawLine(corners[1] + QPointF(0, -ArrowHalfWidth),
+                             corners[1] + QPointF(0, ArrowHalfWidth));
+        } else {
+            // The line stops where the arrowhead begins.
+            const double dir = corners[3].x() < corners[2].x() ? -1.0 : 1.0;
+            const QPointF base = corners[3] - QPointF(dir * ArrowLength, 0);
+            const QPointF line[] = {corners[0], corners[1], corners[2], base};
+            painter.drawPolyline(line, 4);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(color);
+            const QPointF head[] = {corners[3], base + QPointF(0, -ArrowHalfWidth),
+                                    base + QPointF(0, ArrowHalfWidth)};
+            painter.drawPolygon(head, 3);
+            if (lit)
+                targets.push_back(r.To);
+        }
+        painter.setFont(font);
+        painter.setPen(color);
+        if (!r.StartText.isEmpty()) {
+            // Above the line, between the block and the lane where it fits.
+            const int width = QFontMetrics(font).horizontalAdvance(r.StartText);
+            const bool leftward = p[1].X < p[0].X;
+            const int room = std::abs(p[1].X - p[0].X);
+            const int inset = std::max(1, (room - width) / 2);
+            const int x = leftward ? p[0].X - inset - width : p[0].X + inset;
+            painter.drawText(QPoint(x, p[0].Y - 3), r.StartText);
+        }
+        if (!r.BelowText.isEmpty()) {
+            const TFcBounds from = r.From->Bounds();
+            painter.drawText(QPoint(from.Left + from.Width / 2 + RouteBelowTextOffset,
+                                    from.Top + from.Height + RouteBelowTextDrop + ascent),
+                             r.BelowText);
+        }
+    }
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    for (const TFcObject* o : targets) {
+        const TFcBounds b = o->Bounds();
+        painter.setPen(QPen(FcToQColor(RouteHighlightColor), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRect(b.Left - 2, b.Top - 2, b.Width + 4, b.Height + 4));
+    }
+    painter.restore();
 }

@@ -31,6 +31,7 @@
 #include <QPixmap>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -39,6 +40,39 @@
 
 class QPainter;
 class QSvgRenderer;
+
+// A line drawn beside the objects from one object to another: out of the
+// side of From that faces LaneX, along the lane (a vertical run at LaneX)
+// and into the same side of To, ending in an arrowhead at To's edge.
+// Without To it is a stub: a short line out of From's right side that ends
+// in a bar. Routes are painted over the connections, follow their objects
+// wherever these move and are all dropped when an object they touch is
+// removed; their owner sets them again after a change.
+// The corners of a route, two (a stub) or four, without a heap.
+struct TFcRoutePath {
+    std::array<TFcPoint, 4> Points{};
+    std::size_t Count = 0;
+
+    std::size_t size() const { return Count; }
+    const TFcPoint& operator[](std::size_t i) const { return Points[i]; }
+    const TFcPoint& front() const { return Points[0]; }
+    const TFcPoint& back() const { return Points[Count - 1]; }
+    const TFcPoint* begin() const { return Points.data(); }
+    const TFcPoint* end() const { return Points.data() + Count; }
+};
+
+struct TFcRoute {
+    TFcObject* From = nullptr;
+    TFcObject* To = nullptr;
+    int32_t LaneX = 0;
+    uint8_t Width = 1;
+    TColor Color = clBlack;
+    // Beside the line where it leaves From.
+    QString StartText;
+    // Under From, beside the place right below it where the column goes on
+    // (a spot's marker).
+    QString BelowText;
+};
 
 class TFcCanvas {
 public:
@@ -86,6 +120,20 @@ public:
     void ShiftBandSideways(int band, int32_t dx);
     // Puts the object in another band where it stands: its bounds do not change.
     void SetObjectBand(TFcObject* object, int band);
+
+    // Replaces every route. The objects must be this canvas's.
+    void SetRoutes(std::vector<TFcRoute> routes);
+    void ClearRoutes();
+    const std::vector<TFcRoute>& Routes() const { return RouteList; }
+    // The corners of a route as painted, from its start at From's edge to
+    // the arrow's tip at To's edge (a stub: its two ends).
+    static TFcRoutePath RoutePoints(const TFcRoute& route);
+    static constexpr int32_t RouteStubLength = 14;
+    // What a route covers with its arrowhead and texts.
+    static TFcRect RouteBox(const TFcRoute& route);
+    // On screen a route from a selected object is painted in this colour,
+    // and the object it reaches framed in it.
+    static constexpr TColor RouteHighlightColor = 0x0060E0; // orange
 
     int ObjectCount() const { return ObjectStore.Count(); }
     int ConnectionCount() const { return ConnectionStore.Count(); }
@@ -221,6 +269,13 @@ private:
     std::vector<TFcConnection*> SelectedLines;
 
     TFcObject* DropTargetObject = nullptr;
+
+    std::vector<TFcRoute> RouteList;
+    // The union of the routes' boxes when they were set.
+    TFcRect RoutesExtent;
+    void PaintRoutes(QPainter& painter, const TFcRect& area, bool screen) const;
+    // Forgets the routes, the objects' counts of them with them.
+    void DropRouteEnds();
 
     std::unordered_map<const TFcObject*, TColor> Marks;
     bool SelectionNoticeQueued = false;

@@ -138,4 +138,6 @@ private:
     std::vector<TFcObject*> AttachedBy;
     template <typename> friend class TFcItemStore;
     size_t Slot = 0;
+    // Routes that start or end here (TFcCanvas::SetRoutes).
+    int RouteEnds = 0;
 };

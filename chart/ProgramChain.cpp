@@ -18,6 +18,8 @@
 #include <stdexcept>
 #include <utility>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 constexpr int32_t ChainLeft = 70;
@@ -54,6 +56,23 @@ private:
 
 std::size_t BlockElementIndex(std::size_t block) {
     return 2 + 2 * block;
+}
+
+TFlowRole FlowRoleOf(int kind) {
+    switch (TKindId(kind)) {
+    case TKindId::GOTOBegin:
+        return TFlowRole::Label;
+    case TKindId::GOTOEnd:
+        return TFlowRole::Jump;
+    case TKindId::GOTOIF:
+        return TFlowRole::CondJump;
+    case TKindId::SubBegin:
+        return TFlowRole::SubStart;
+    case TKindId::GOSUB:
+        return TFlowRole::Call;
+    default:
+        return TFlowRole::None;
+    }
 }
 
 } // namespace
@@ -107,13 +126,22 @@ void TProgramChain::ProgramChanged(const TProgramChange& change) {
     TChartUpdate update(Chart);
     // An insert makes its elements before it touches the chain.
     Damaged = change.Kind != TProgramChange::TKind::Inserted;
+    // Whether a block that jumps, calls, is jumped to or opens or closes a
+    // loop came, went, moved or changed. Without one the routes stay right
+    // as they are: they join the same objects, and the jumps keep their
+    // order, so spans that overlapped still do and no others; the deepest
+    // indent is the same.
+    bool flowChanged = false;
     switch (change.Kind) {
     case TProgramChange::TKind::Inserted:
+        for (std::size_t i = change.First; i < change.First + change.Count; ++i)
+            flowChanged = flowChanged || ChangesFlow(Model->At(i).Kind);
         InsertElements(change.First, change.Count);
         break;
     case TProgramChange::TKind::Removed: {
         const std::size_t from = BlockElementIndex(change.First);
         std::vector<std::unique_ptr<TChainElement>> taken = TakeElements(from, 2 * change.Count);
+        flowChanged = flowChanged || ChangesFlow(taken);
         DropFromRuns(from, taken.size());
         for (auto& element : taken)
             FreeElement(std::move(element));
@@ -126,6 +154,7 @@ void TProgramChain::ProgramChanged(const TProgramChange& change) {
     case TProgramChange::TKind::RecordChanged: {
         const std::size_t at = BlockElementIndex(change.First);
         auto* panel = static_cast<TChainPanel*>(Chain[at].get());
+        flowChanged = ChangesFlow(Model->At(change.First).Kind);
         const int32_t height = ElementHeight(panel);
         ShowBlock(panel, Model->At(change.First));
         // A dialog's OK mostly keeps the block's height; then nothing below
@@ -139,6 +168,7 @@ void TProgramChain::ProgramChanged(const TProgramChange& change) {
     case TProgramChange::TKind::Moved: {
         const std::size_t from = BlockElementIndex(change.First);
         std::vector<std::unique_ptr<TChainElement>> moving = TakeElements(from, 2 * change.Count);
+        flowChanged = ChangesFlow(moving);
         DropFromRuns(from, moving.size());
         const std::size_t to = BlockElementIndex(change.To);
         Chain.insert(Chain.begin() + std::ptrdiff_t(to), std::make_move_iterator(moving.begin()),
@@ -160,6 +190,8 @@ void TProgramChain::ProgramChanged(const TProgramChange& change) {
     case TProgramChange::TKind::Reverted:
         break;
     }
+    if (change.Kind != TProgramChange::TKind::Reset && flowChanged)
+        UpdateFlow();
     FreePendingBands();
     Damaged = false;
 }
@@ -207,6 +239,8 @@ void TProgramChain::ShowBlock(TChainPanel* panel, const TProgramBlock& block) {
     TFcObject* object = panel->ChartObject;
     object->DataText = block.Record;
     const TBlockKind* kind = FindBlockKind(block.Kind);
+    panel->FlowRole = FlowRoleOf(block.Kind);
+    panel->FlowName.clear();
     if (!kind)
         return;
     const bool prefixed = !kind->ChartPrefix.empty();
@@ -220,7 +254,8 @@ void TProgramChain::ShowBlock(TChainPanel* panel, const TProgramBlock& block) {
         }
         return;
     }
-    const TShownValues shown = ReadShown(block, ExplainedValue);
+    TShownValues shown = ReadShown(block, ExplainedValue);
+    panel->FlowName = std::move(shown.FlowName);
     ShowSummaryOn(panel, shown.Summary);
     if (prefixed) {
         ShowValueOn(panel, *kind, shown.Value);
@@ -280,22 +315,37 @@ TProgramChain::TShownValues TProgramChain::ReadShown(const TProgramBlock& block,
         return {}; // a record that does not read shows its caption
     }
     const TSimpleXMLElemClassic& root = *ValueScratch->RootElem();
+    const TRecordValues values = ReadRecordValues(root, block.Kind);
     TShownValues shown;
+    switch (FlowRoleOf(block.Kind)) {
+    case TFlowRole::Label:
+    case TFlowRole::Jump:
+    case TFlowRole::CondJump:
+        shown.FlowName = values.Text("label");
+        break;
+    case TFlowRole::SubStart:
+    case TFlowRole::Call:
+        shown.FlowName = values.Text("sub");
+        break;
+    case TFlowRole::None:
+        break;
+    }
     if (summary) {
-        for (const TSummaryPart& part : BlockSummary(ReadRecordValues(root, block.Kind)))
+        for (const TSummaryPart& part : BlockSummary(values))
             shown.Summary += part.Typed
                                  ? GbkDecode(part.Text)
                                  : QString::fromUtf8(part.Text.data(), qsizetype(part.Text.size()));
     }
     if (kind->ChartPrefix.empty())
         return shown;
-    const TBlockValues values = ReadBlockValues(root, block.Kind);
+    const TBlockValues shownValues = BlockValuesOf(values);
     if (block.Kind != KindNumber(TKindId::VOICEX)) {
-        shown.Value = GbkDecode(values.ChartValue);
-    } else if (values.PhraseIndex >= 0) {
+        shown.Value = GbkDecode(shownValues.ChartValue);
+    } else if (shownValues.PhraseIndex >= 0) {
         const QStringList phrases = PhraseSource ? PhraseSource() : QStringList{};
-        shown.Value = values.PhraseIndex < phrases.size() ? phrases.at(values.PhraseIndex)
-                                                          : QString::number(values.PhraseIndex);
+        shown.Value = shownValues.PhraseIndex < phrases.size()
+                          ? phrases.at(shownValues.PhraseIndex)
+                          : QString::number(shownValues.PhraseIndex);
     }
     return shown;
 }
@@ -331,6 +381,86 @@ void TProgramChain::SetExplained(bool on) {
     for (TRun& run : Runs)
         run.Changed = true;
     Relayout();
+    UpdateFlow();
+}
+
+void TProgramChain::SetFlowArrows(bool on) {
+    if (on == FlowArrowsValue)
+        return;
+    FlowArrowsValue = on;
+    UpdateFlow();
+}
+
+bool TProgramChain::ChangesFlow(int kind) {
+    return FlowRoleOf(kind) != TFlowRole::None || kind == KindNumber(TKindId::FORBegin) ||
+           kind == KindNumber(TKindId::FOREnd);
+}
+
+bool TProgramChain::ChangesFlow(const std::vector<std::unique_ptr<TChainElement>>& elements) {
+    return std::any_of(elements.begin(), elements.end(), [](const auto& e) {
+        const TChainPanel* panel = AsPanel(e.get());
+        return panel && (panel->FlowRole != TFlowRole::None || e->LoopStep != 0);
+    });
+}
+
+void TProgramChain::UpdateFlow() {
+    if (!ExplainedValue || !FlowArrowsValue || Chain.size() < 3) {
+        Chart->ClearRoutes();
+        return;
+    }
+    // One pass over the program's kinds, which lie side by side in memory:
+    // the blocks that jump, call or are jumped to (only their elements are
+    // read, for the names), and the deepest indent, which the lanes on the
+    // right keep clear of, counted as UpdateDepths counts it.
+    std::vector<TFlowBlock> blocks;
+    int open = 0;
+    int deepest = 0;
+    const std::vector<TProgramBlock>& all = Model->AllBlocks();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const int kind = all[i].Kind;
+        if (kind == KindNumber(TKindId::FORBegin)) {
+            deepest = std::max(deepest, ++open);
+            continue;
+        }
+        if (kind == KindNumber(TKindId::FOREnd)) {
+            open = std::max(0, open - 1);
+            continue;
+        }
+        const TFlowRole role = FlowRoleOf(kind);
+        if (role == TFlowRole::None)
+            continue;
+        const auto* panel = static_cast<const TChainPanel*>(Chain[BlockElementIndex(i)].get());
+        blocks.push_back({i, role, panel->FlowName});
+    }
+    const std::vector<TFlowArrow> arrows = FlowArrows(blocks);
+    const int32_t rightBase = ChainLeft + IndentStep * deepest + 90 + LaneGap;
+    const int32_t leftBase = ChainLeft - 1 - LaneGap;
+    std::vector<TFcRoute> routes;
+    routes.reserve(arrows.size());
+    for (const TFlowArrow& a : arrows) {
+        TFcRoute& r = routes.emplace_back();
+        r.From = BlockObjectAt(a.From);
+        if (!a.To) {
+            r.Color = UndefinedColor;
+            r.Width = 2;
+            continue;
+        }
+        r.To = BlockObjectAt(*a.To);
+        r.LaneX = a.Side == TFlowSide::Left ? leftBase - LaneStep * a.Lane
+                                            : rightBase + LaneStep * a.Lane;
+        if (a.Role == TFlowRole::Call) {
+            r.Color = CallColor;
+            r.Width = 1;
+        } else {
+            r.Color = JumpColor;
+            r.Width = 2;
+        }
+        if (a.Role == TFlowRole::CondJump) {
+            r.StartText = u"是"_s;
+            r.BelowText = u"否"_s;
+        }
+    }
+    Chart->SetRoutes(std::move(routes));
 }
 
 int TProgramChain::OpenLoopsAfter(std::size_t chainIndex) const {
@@ -766,6 +896,7 @@ void TProgramChain::BuildInitialChain() {
     StartRuns();
     UpdateDepths(1, Chain.size());
     Relayout();
+    UpdateFlow();
 }
 
 void TProgramChain::FreeChain() {

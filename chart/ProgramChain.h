@@ -67,6 +67,23 @@ public:
     void SetExplained(bool on);
     bool Explained() const { return ExplainedValue; }
     static constexpr int32_t IndentStep = 16;
+
+    // In the explained look the chain also draws where its jumps and calls
+    // go (FlowArrows): an arrow from every jump and conditional jump to its
+    // label, marked 是 where it is taken and 否 where the column goes on, a
+    // thinner one from every call to its subroutine's start, and a short red
+    // stub for a name no label or start has. Back up on the left of the
+    // column, forward down on the right, each in a lane of its own where
+    // they overlap, clear of every block. On by default; the arrows follow
+    // every change.
+    void SetFlowArrows(bool on);
+    bool FlowArrowsShown() const { return FlowArrowsValue; }
+    // From the column to lane 0: room for the 是 above a jump's line.
+    static constexpr int32_t LaneGap = 16;
+    static constexpr int32_t LaneStep = 6;  // from one lane to the next
+    static constexpr TColor JumpColor = 0x800000;   // dark blue
+    static constexpr TColor CallColor = 0x780078;   // dark purple
+    static constexpr TColor UndefinedColor = 0x0000D0; // red
     // At most this many lines of parameters; what does not fit is cut and
     // shown whole in the tooltip.
     static constexpr int MaxSummaryLines = 2;
@@ -179,7 +196,15 @@ private:
     struct TShownValues {
         QString Value;
         QString Summary;
+        std::string FlowName;
     };
+    // The routes of the flow arrows, set on the canvas afresh; cleared
+    // outside the explained look.
+    void UpdateFlow();
+    // Whether blocks of the kind, or these elements, take part in the flow
+    // arrows or the indent their lanes keep clear of.
+    static bool ChangesFlow(int kind);
+    static bool ChangesFlow(const std::vector<std::unique_ptr<TChainElement>>& elements);
     // What a record shows, read with one parse.
     TShownValues ReadShown(const TProgramBlock& block, bool summary) const;
     // Gives elements chain index from on their depth, as far as it changed
@@ -243,6 +268,7 @@ private:
     TPhraseSource PhraseSource;
     std::unique_ptr<TSimpleXML> ValueScratch;
     bool ExplainedValue = false;
+    bool FlowArrowsValue = true;
     // Detail strip heights of the summaries measured so far.
     std::unordered_map<QString, int> StripHeights;
     std::unique_ptr<TProgram> OwnProgram;

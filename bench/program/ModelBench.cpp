@@ -8,6 +8,7 @@
 
 #include "app/ChartBinding.h"
 #include "blocks/BlockCatalogue.h"
+#include "chart/FlowArrows.h"
 #include "chart/FlowChart.h"
 #include "chart/ProgramChain.h"
 #include "document/TDocument.h"
@@ -79,6 +80,44 @@ std::string EditedRecord(TSimpleXML& scratch, const TProgramBlock& block, int i)
     return BuildRecord(scratch, block.Kind, values);
 }
 
+// n blocks with a jump every tenth: labels at 0, 10, 20, …, and at 5, 15,
+// 25, … a jump, a conditional jump or a call, to the label one before
+// (back) or two after (forward), or to a subroutine start; the other blocks
+// mixed, as MixedBlocks makes them, without names of their own.
+std::vector<std::pair<int, std::string>> JumpingBlocks(int count) {
+    std::vector<std::pair<int, std::string>> blocks;
+    blocks.reserve(size_t(count));
+    TSimpleXML scratch;
+    std::vector<std::pair<int, std::string>> filler;
+    for (auto& block : MixedBlocks(count + count / 2))
+        if (block.first < 11 || (block.first > 13 && block.first != 23 && block.first != 25))
+            filler.push_back(std::move(block));
+    std::size_t next = 0;
+    const auto named = [&](TKindId kind, const char* field, const std::string& name) {
+        TRecordValues values(kind);
+        values.SetText(field, name);
+        blocks.emplace_back(KindNumber(kind), BuildRecord(scratch, kind, values));
+    };
+    for (int i = 0; i < count; ++i) {
+        const int ten = i / 10;
+        if (i % 10 == 0) {
+            named(ten % 20 == 19 ? TKindId::SubBegin : TKindId::GOTOBegin,
+                  ten % 20 == 19 ? "sub" : "label", "L" + std::to_string(ten));
+        } else if (i % 10 == 5) {
+            const int target = ten % 2 == 0 ? ten : ten + 2;
+            if (ten % 20 == 7)
+                named(TKindId::GOSUB, "sub", "L" + std::to_string(ten - ten % 20 + 19));
+            else if (ten % 3 == 0)
+                named(TKindId::GOTOIF, "label", "L" + std::to_string(target));
+            else
+                named(TKindId::GOTOEnd, "label", "L" + std::to_string(target));
+        } else {
+            blocks.push_back(filler[next++ % filler.size()]);
+        }
+    }
+    return blocks;
+}
+
 // A document of n mixed blocks, its undo stack empty, as after opening a
 // file; shown on a canvas of the main window's size in the plain (look 0)
 // or explained look (1: parameters under the captions, loop bodies
@@ -93,7 +132,9 @@ struct TBenchDocument {
     std::unique_ptr<TProgramChain> Chain;
     std::unique_ptr<TChartBinding> Binding;
 
-    explicit TBenchDocument(int blocks, int look = 0) {
+    explicit TBenchDocument(int blocks, int look = 0)
+        : TBenchDocument(MixedBlocks(blocks), look) {}
+    TBenchDocument(std::vector<std::pair<int, std::string>> blocks, int look, bool arrows = true) {
         QObject::connect(&Document, &TDocument::ModifiedChanged, &Window, &QWidget::setWindowModified);
         if (look != 2) {
             Chart = std::make_unique<TFlowChart>();
@@ -104,8 +145,9 @@ struct TBenchDocument {
             Chart->SetColor(clSkyBlue);
             Chart->show();
             Chain->SetExplained(look == 1);
+            Chain->SetFlowArrows(arrows);
         }
-        Document.Program().Reset(MixedBlocks(blocks));
+        Document.Program().Reset(std::move(blocks));
         Document.UndoStack().clear();
         QApplication::processEvents();
     }
@@ -258,6 +300,59 @@ void BM_EditRecord(benchmark::State& state) {
     bench.SetCounters(state);
 }
 
+// An insert in the middle of a chart of n blocks with n / 10 jumps and
+// calls, in the explained look, with the arrows shown (second argument 1)
+// or not (0): what the arrows add to an edit. The block inserted is a motion
+// (third argument 0), which leaves the arrows as they were, or a jump to a
+// label (1), after which every arrow is found and laid out afresh.
+void BM_InsertWithArrows(benchmark::State& state) {
+    TBenchDocument bench(JumpingBlocks(int(state.range(0))), 1, state.range(1) != 0);
+    const std::size_t middle = bench.Program().Count() / 2 + 2;
+    TSimpleXML scratch;
+    TRecordValues jump(TKindId::GOTOEnd);
+    jump.SetText("label", "L1");
+    const std::vector<std::pair<int, std::string>> one =
+        state.range(2) == 0
+            ? MixedBlocks(1, 3)
+            : std::vector<std::pair<int, std::string>>{
+                  {KindNumber(TKindId::GOTOEnd), BuildRecord(scratch, TKindId::GOTOEnd, jump)}};
+    for (auto _ : state) {
+        bench.Document.InsertBlocks(middle, NewBlocks(one), u"插入"_s);
+        Frame();
+        state.PauseTiming();
+        bench.Stack().undo();
+        Frame();
+        state.ResumeTiming();
+    }
+    bench.SetCounters(state);
+    state.counters["arrows"] = double(bench.Chart->Routes().size());
+}
+
+// The arrows found and their lanes assigned, alone: n / 10 jumps and calls
+// among n blocks.
+void BM_FlowArrowsLayout(benchmark::State& state) {
+    const auto source = JumpingBlocks(int(state.range(0)));
+    TSimpleXML scratch;
+    std::vector<std::string> names(source.size());
+    std::vector<TFlowBlock> blocks;
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        const auto [kind, record] = source[i];
+        const TFlowRole role = kind == 11   ? TFlowRole::Label
+                               : kind == 12 ? TFlowRole::Jump
+                               : kind == 13 ? TFlowRole::CondJump
+                               : kind == 23 ? TFlowRole::SubStart
+                               : kind == 25 ? TFlowRole::Call
+                                            : TFlowRole::None;
+        if (role == TFlowRole::None)
+            continue;
+        names[i] = ReadRecord(scratch, record, kind).Text(kind == 23 || kind == 25 ? "sub" : "label");
+        blocks.push_back({i, role, names[i]});
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(FlowArrows(blocks));
+    state.counters["arrows"] = double(FlowArrows(blocks).size());
+}
+
 std::size_t HeapInUse() {
     const struct mallinfo2 info = mallinfo2();
     return info.uordblks + info.hblkhd;
@@ -324,6 +419,16 @@ BENCHMARK(BM_InsertLoopHead)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PasteBlocks)->Apply(Sizes);
 BENCHMARK(BM_EditRecord)->Apply(Sizes);
+BENCHMARK(BM_InsertWithArrows)
+    ->ArgsProduct({{10000, 20000}, {0, 1}, {0, 1}})
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlowArrowsLayout)
+    ->Arg(10000)->Arg(20000)->Arg(40000)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UndoStackOfEdits)->Args({10000, 10000})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "app/ChartBinding.h"
 #include "document/TDocument.h"
 #include "tests/support/EditedBlocks.h"
+#include "tests/support/FlowRoutes.h"
 #include "files/UserFile.h"
 
 #include <QApplication>
@@ -151,6 +152,8 @@ protected:
             y += h;
         }
         ASSERT_EQ(chart.ScrollExtent().Bottom, y) << "step " << step;
+        // The arrows of the jumps and calls go where the program goes.
+        ASSERT_TRUE(RoutesShowFlow(chain, chart, step % 50 == 0)) << "step " << step;
     }
 
     // Value and summary of each record text seen.
