@@ -229,6 +229,14 @@ int RunGrade(const TGradeOptions& options) {
         WriteLine(stderr, error);
         return 2;
     }
+    // Nor over the task's scene file.
+    if (!options.CsvPath.isEmpty() && !task->ScenePath.empty()) {
+        const QString scene = QFileInfo(options.TaskPath)
+                                  .absoluteDir()
+                                  .absoluteFilePath(QString::fromStdString(task->ScenePath));
+        if (IsSameFile(scene, WriteTargetOf(options.CsvPath)))
+            throw EUsageError(u"表格文件不能写在任务的场景文件上"_s);
+    }
     // One world for the whole class.
     const auto world = std::make_shared<const TSimWorld>(task->Scene);
     std::vector<TGradeRow> rows;

@@ -23,6 +23,6 @@ QStringList GradeFolderFiles(const QString& folder);
 // Runs the command: 0 when every file passed, 1 when any did not, 2 when
 // the task cannot be used (its message on stderr). Throws EUsageError (from
 // CommandLine.h) when the paths give no file or the table would be written
-// over the task or a graded file, and std::runtime_error when the table
-// cannot be written.
+// over the task, its scene file or a graded file, and EUserFileError when
+// the table cannot be written.
 int RunGrade(const TGradeOptions& options);

@@ -124,9 +124,12 @@ TEST(GradeCommand, BadArgumentsAndBadTasksExitTwo) {
          u"表格文件不能写在要评分的文件 class/dave.txt 上"_s},
         {{u"grade"_s, u"task.json"_s, u"class"_s, u"--csv"_s, u"task.json"_s},
          u"表格文件不能写在任务文件上"_s},
+        {{u"grade"_s, u"task.json"_s, u"class"_s, u"--csv"_s, u"corridor.json"_s},
+         u"表格文件不能写在任务的场景文件上"_s},
     };
     const QByteArray taskBefore = ReadBytes(GradeDir + u"/task.json"_s);
     const QByteArray listingBefore = ReadBytes(GradeDir + u"/class/dave.txt"_s);
+    const QByteArray sceneBefore = ReadBytes(GradeDir + u"/corridor.json"_s);
     for (const TCase& c : cases) {
         const TRun run = RunProgram(c.Args);
         EXPECT_EQ(run.ExitCode, 2) << c.Args.join(u' ').toStdString();
@@ -135,6 +138,7 @@ TEST(GradeCommand, BadArgumentsAndBadTasksExitTwo) {
     }
     EXPECT_EQ(ReadBytes(GradeDir + u"/task.json"_s), taskBefore);
     EXPECT_EQ(ReadBytes(GradeDir + u"/class/dave.txt"_s), listingBefore);
+    EXPECT_EQ(ReadBytes(GradeDir + u"/corridor.json"_s), sceneBefore);
 }
 
 // Each example task is solved by its chart and not by a program that only
