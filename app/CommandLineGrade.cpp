@@ -128,6 +128,12 @@ TGradeRow Grade(const TTask& task, const std::shared_ptr<const TSimWorld>& world
         }
     } catch (const EGradeError& e) {
         row.Reason = e.Reason;
+    } catch (const std::exception& e) {
+        // Whatever else stops one file (memory, a file error) is that
+        // file's, and the others are still graded.
+        row.Ran = false;
+        row.Result = TGradeRow::TResult::Error;
+        row.Reason = ExceptionMessageText(e);
     }
     return row;
 }

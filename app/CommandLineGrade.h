@@ -16,8 +16,8 @@ struct TGradeOptions {
     QString CsvPath; // empty: no table
 };
 
-// The files a folder gives: its .rer and .txt files (any letter case),
-// regular files only, not its subfolders', sorted by name.
+// The files a folder gives: its .rer and .txt files (any letter case; not
+// hidden ones), regular files only, not its subfolders', sorted by name.
 QStringList GradeFolderFiles(const QString& folder);
 
 // Runs the command: 0 when every file passed, 1 when any did not, 2 when
