@@ -6,17 +6,20 @@
 #include "app/CommandLineSimulate.h"
 #include "blocks/BlockCatalogue.h"
 #include "codegen/CompileProgram.h"
+#include "codegen/Decompile.h"
 #include "document/FlowchartFile.h"
 #include "document/ListingFile.h"
 #include "document/ChartFileText.h"
 #include "download/DownloadError.h"
 #include "download/DownloadSession.h"
+#include "download/ProgramImage.h"
 #include "download/SerialBackend.h"
 #include "download/SerialPorts.h"
 #include "download/TransferText.h"
 #include "errors/ErrorReport.h"
 #include "files/UserFile.h"
 #include "program/Program.h"
+#include "sim/SimListing.h"
 #include "xml/SimpleXML.h"
 
 #include <QCoreApplication>
@@ -56,6 +59,9 @@ QString UsageText() {
            u"没有结束的循环等），每个问题一行；有错误时退出码为 1\n"
            u"  dedevav-flow image 清单.txt 映像.bin       由程序清单生成机器人的程序映像文件"
            u"（映像文件为 - 时写到标准输出）\n"
+           u"  dedevav-flow decompile 清单.txt 图表.rer   由程序清单生成流程图（标号行成为标号，"
+           u"跳转和调用指向标号和子程序）；\n"
+           u"                                             不是程序行的行写到标准错误\n"
            u"  dedevav-flow download 清单.txt --port 端口 [--port 端口 …] [--progress]\n"
            u"                                             把程序清单下载到机器人；"
            u"端口为 1 到 8（COM1 到 COM8）或设备路径，如 %1；\n"
@@ -241,6 +247,41 @@ int Image(const QString& listingPath, const QString& imagePath, bool allowEmpty)
     WriteUserFile(imagePath,
                   QByteArrayView(reinterpret_cast<const char*>(image.data()), qsizetype(image.size())),
                   u"程序映像文件"_s);
+    return ExitSuccess;
+}
+
+// The listing's lines as blocks, written as a new chart's file. The same
+// checks as image: a listing without a program line has no program to show,
+// and the chart may not be written over the listing.
+int Decompile(const QString& listingPath, const QString& chartPath) {
+    if (IsSameFile(listingPath, WriteTargetOf(chartPath)))
+        throw std::runtime_error(
+            u"流程图文件 %1 就是程序清单文件本身，写入会毁掉清单。请换一个流程图文件名。"_s
+                .arg(QDir::toNativeSeparators(chartPath))
+                .toStdString());
+    // The file's bytes as they are: its lines go into records as GBK.
+    const QByteArray bytes = ReadUserFile(listingPath, ListingFileWhat());
+    const std::vector<std::string> lines =
+        SplitListingText(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    if (ProgramLineCount(lines) == 0)
+        throw std::runtime_error(u"程序清单 %1 中没有程序行，无法生成流程图。"_s
+                                     .arg(QDir::toNativeSeparators(listingPath))
+                                     .toStdString());
+    TSimpleXML scratch;
+    const TDecompiled chart = DecompileListing(lines, scratch);
+    if (const QString skipped = SkippedLinesText(chart.SkippedRows); !skipped.isEmpty())
+        WriteText(stderr, u"警告：%1：%2\n"_s.arg(QDir::toNativeSeparators(listingPath), skipped));
+    TSimpleXML fileDoc;
+    const std::string text =
+        FileTextOf(fileDoc, scratch, chart.Blocks.size(),
+                   [&chart](std::size_t i) -> const std::string& { return chart.Blocks[i].second; });
+    // Nothing is written that Open would refuse.
+    if (qint64(text.size()) > MaxUserFileSize)
+        throw std::runtime_error(u"生成的流程图有 %1 字节，超过了能打开的 %2 MB。"_s
+                                     .arg(text.size())
+                                     .arg(MaxUserFileSize / (1024 * 1024))
+                                     .toStdString());
+    WriteUserFile(chartPath, QByteArrayView(text.data(), qsizetype(text.size())), ChartFileWhat());
     return ExitSuccess;
 }
 
@@ -533,6 +574,10 @@ int Run(const QStringList& args) {
         return Image(AbsolutePath(operands[0]),
                      operands[1] == u"-"_s ? operands[1] : AbsolutePath(operands[1]), allowEmpty);
     }
+    if (command == u"decompile"_s) {
+        operandCount(2, u"decompile 需要一个程序清单文件和一个流程图文件"_s);
+        return Decompile(AbsolutePath(operands[0]), AbsolutePath(operands[1]));
+    }
     if (command == u"download"_s) {
         operandCount(1, u"download 需要一个程序清单文件"_s);
         if (ports.isEmpty())
@@ -567,7 +612,8 @@ int Run(const QStringList& args) {
 // (-platform, -style and the like) for the editor.
 bool IsCommand(const char* arg) {
     const std::string a(arg);
-    return a == "compile" || a == "check" || a == "image" || a == "download" || a == "ports" ||
+    return a == "compile" || a == "check" || a == "image" || a == "decompile" || a == "download" ||
+           a == "ports" ||
            a == "simulate" || a == "grade" || a == "export-chart" || a == "-h" ||
            (a.size() > 2 && a.starts_with("--"));
 }

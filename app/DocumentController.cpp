@@ -1,10 +1,16 @@
 #include "app/DocumentController.h"
 
 #include "app/RecentFiles.h"
+#include "codegen/Decompile.h"
+#include "document/ListingFile.h"
 #include "document/Autosave.h"
 #include "document/TDocument.h"
 #include "errors/ErrorReport.h"
+#include "download/ProgramImage.h"
+#include "download/TransferText.h"
 #include "files/UserFile.h"
+#include "sim/SimListing.h"
+#include "xml/SimpleXML.h"
 
 #include <QAction>
 #include <QDir>
@@ -29,7 +35,10 @@ bool HasExtension(const QString& path, const QString& extension) {
 TDocumentController::TDocumentController(QWidget* window, TDocument& document,
                                          TAutosave& autosave, QSettings& settings, TAsk ask)
     : QObject(window), Window(window), Doc(document), Autosave(autosave), Settings(settings),
-      Ask(std::move(ask)) {}
+      Ask(std::move(ask)) {
+    FromListingAction = new QAction(u"从清单生成流程图…"_s, this);
+    connect(FromListingAction, &QAction::triggered, this, Guarded([this] { NewFromListing(); }));
+}
 
 QString TDocumentController::RunFileDialog(bool chart, bool save, QString& listingFolder) {
     // The current folder is the program's own, where the phrase file lives;
@@ -108,6 +117,33 @@ void TDocumentController::New() {
 void TDocumentController::Open() {
     if (AskToSave())
         OpenChart(Ask.ChooseChart(false));
+}
+
+void TDocumentController::NewFromListing() {
+    if (AskToSave() && Ask.ChooseListing)
+        OpenListingAsChart(Ask.ChooseListing());
+}
+
+void TDocumentController::OpenListingAsChart(const QString& path) {
+    if (path.isEmpty())
+        return;
+    const QString shown = QDir::toNativeSeparators(path);
+    // The file's bytes as they are: its lines go into records as GBK.
+    const QByteArray bytes = ReadUserFile(path, ListingFileWhat());
+    const std::vector<std::string> lines =
+        SplitListingText(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    if (ProgramLineCount(lines) == 0)
+        throw EFileError(u"程序清单“%1”中没有程序行（如 20 REM \"FD 100\"），无法生成流程图。"_s
+                             .arg(shown)
+                             .toStdString());
+    TSimpleXML scratch;
+    const TDecompiled chart = DecompileListing(lines, scratch);
+    Doc.NewDocumentOf(chart.Blocks);
+    if (Ask.ShowChartTop)
+        Ask.ShowChartTop();
+    if (const QString skipped = SkippedLinesText(chart.SkippedRows);
+        !skipped.isEmpty() && Ask.ShowWarning)
+        Ask.ShowWarning(u"程序清单“%1”%2。"_s.arg(shown, skipped));
 }
 
 void TDocumentController::OpenChart(const QString& path) {

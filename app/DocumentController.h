@@ -11,6 +11,7 @@
 
 #include <functional>
 
+class QAction;
 class QMenu;
 class QSettings;
 class QWidget;
@@ -24,6 +25,8 @@ public:
     struct TAsk {
         // The chart file dialog (save or open); empty when cancelled.
         std::function<QString(bool save)> ChooseChart;
+        // The listing file dialog for reading one; empty when cancelled.
+        std::function<QString()> ChooseListing;
         // The save-changes question: QMessageBox::Yes, No or Cancel.
         std::function<int(const QString& question)> AskQuestion;
         // A warning after a command that went through with a caveat.
@@ -38,8 +41,19 @@ public:
     TDocumentController(QWidget* window, TDocument& document, TAutosave& autosave,
                         QSettings& settings, TAsk ask);
 
+    // 从清单生成流程图…, for the 文件 menu.
+    QAction* FromListingAction = nullptr;
+
     void New();
     void Open();
+    // Asks the save question, then a listing file, and shows it as a new
+    // chart (OpenListingAsChart).
+    void NewFromListing();
+    // The listing file read back into blocks, as a new chart without a name;
+    // the lines that are no program lines are named in a warning. Throws
+    // EFileError for a file that cannot be read or holds no program line,
+    // leaving the open chart as it was.
+    void OpenListingAsChart(const QString& path);
     void Save();
     void SaveAs();
     // Opens a chart. Throws EFileError for a name that does not exist or is

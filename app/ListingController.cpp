@@ -5,16 +5,25 @@
 #include "chart/FlowChart.h"
 #include "chart/ProgramChain.h"
 #include "codegen/CompileProgram.h"
+#include "codegen/Decompile.h"
 #include "document/ListingFile.h"
 #include "document/TDocument.h"
+#include "download/ProgramImage.h"
+#include "download/TransferText.h"
+#include "errors/Error.h"
 #include "errors/ErrorReport.h"
 #include "gbk/GbkText.h"
 
 #include <QAction>
 #include <QDockWidget>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -33,6 +42,13 @@ TListingController::TListingController(const TViews& views, TDocument& document,
     CompileAction->setShortcut(QKeySequence(Qt::Key_F9));
     ImportAction = action(u"导入清单…"_s, &TListingController::ImportListing);
     ExportAction = action(u"导出清单…"_s, &TListingController::ExportListing);
+    RebuildAction = action(u"用清单重建流程图"_s, &TListingController::RebuildChart);
+    Views.Pane->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Views.Pane, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu* menu = MakePaneMenu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(Views.Pane->viewport()->mapToGlobal(at));
+    });
     connect(Views.Problems, &TProblemsPanel::ProblemChosen, this,
             Guarded([this](TBlockId id) { SelectBlock(id); }));
     // A new or opened chart has no problems of its own yet.
@@ -79,6 +95,74 @@ void TListingController::ImportListing() {
     const QString path = ChooseFile(false);
     if (!path.isEmpty() && QFileInfo::exists(path))
         LinkOps->ShowImported(ReadListingFile(path).join(u'\n'));
+}
+
+QMenu* TListingController::MakePaneMenu() {
+    QMenu* menu = Views.Pane->createStandardContextMenu();
+    menu->addSeparator();
+    menu->addAction(RebuildAction);
+    return menu;
+}
+
+void TListingController::RebuildChart() {
+    // The pane's lines in GBK, as a download would send them.
+    const QStringList texts = SplitListingLines(Views.Pane->toPlainText());
+    std::vector<std::string> lines;
+    lines.reserve(std::size_t(texts.size()));
+    for (qsizetype row = 0; row < texts.size(); ++row) {
+        qsizetype bad = -1;
+        std::optional<std::string> bytes = GbkEncode(texts[row], &bad);
+        if (!bytes)
+            throw EDedevavError(u"清单第 %1 行的“%2”不能用 GBK 表示，流程图没有改变。"_s
+                                    .arg(row + 1)
+                                    .arg(texts[row].mid(bad, texts[row].at(bad).isHighSurrogate() ? 2 : 1))
+                                    .toStdString());
+        lines.push_back(std::move(*bytes));
+    }
+    if (ProgramLineCount(lines) == 0)
+        throw EDedevavError(
+            u"清单里没有程序行（如 20 REM \"FD 100\"），流程图没有改变。"_s.toStdString());
+    const TDecompiled decompiled = DecompileListing(lines, Scratch);
+
+    // Only what differs changes: the blocks alike at the top and at the
+    // bottom stay, with their ids.
+    const std::vector<TProgramBlock>& old = Document.Program().AllBlocks();
+    const auto& made = decompiled.Blocks;
+    const auto same = [&](std::size_t o, std::size_t m) {
+        return old[o].Kind == made[m].first && old[o].Record == made[m].second;
+    };
+    std::size_t top = 0;
+    while (top < old.size() && top < made.size() && same(top, top))
+        ++top;
+    std::size_t bottom = 0;
+    while (bottom < old.size() - top && bottom < made.size() - top &&
+           same(old.size() - 1 - bottom, made.size() - 1 - bottom))
+        ++bottom;
+    const std::size_t removed = old.size() - top - bottom;
+    const std::size_t added = made.size() - top - bottom;
+    const std::size_t changed = std::max(removed, added);
+    if (changed == 0) {
+        if (Views.Note)
+            Views.Note->setText(u"流程图和清单一致，没有要重建的模块。"_s);
+        return;
+    }
+    QString question = u"用清单重建流程图会改变 %1 个模块（现在有 %2 个模块，重建后有 %3 个）。"_s
+                           .arg(changed)
+                           .arg(old.size())
+                           .arg(made.size());
+    if (const QString skipped = SkippedLinesText(decompiled.SkippedRows); !skipped.isEmpty())
+        question += u"\n清单%1。"_s.arg(skipped);
+    question += u"\n重建后可以用“撤销”恢复原来的流程图。要重建吗？"_s;
+    const bool agreed = AskRebuild ? AskRebuild(question)
+                                   : QMessageBox::question(Views.Window, u"用清单重建流程图"_s,
+                                                           question) == QMessageBox::Yes;
+    if (!agreed)
+        return;
+    std::vector<TProgramBlock> blocks;
+    blocks.reserve(added);
+    for (std::size_t i = top; i < top + added; ++i)
+        blocks.push_back({0, made[i].first, made[i].second});
+    Document.ReplaceBlocks(top, removed, std::move(blocks), u"用清单重建流程图"_s);
 }
 
 std::optional<TBlockId> TListingController::BlockOfRow(int row) const {

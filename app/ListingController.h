@@ -22,6 +22,7 @@ class QAction;
 class QDockWidget;
 class QLabel;
 class QMainWindow;
+class QMenu;
 class QPlainTextEdit;
 class TDocument;
 class TListingLink;
@@ -59,10 +60,23 @@ public:
     QAction* CompileAction = nullptr;
     QAction* ImportAction = nullptr;
     QAction* ExportAction = nullptr;
+    // 用清单重建流程图, in the pane's context menu.
+    QAction* RebuildAction = nullptr;
 
     void Compile();
     void ImportListing();
     void ExportListing();
+    // The pane's text, read back into blocks, replaces the chart's blocks
+    // as one undoable edit, once the user agrees to the number of blocks
+    // that change; the blocks that stay the same at the top and the bottom
+    // keep their place.
+    void RebuildChart();
+    // The pane's context menu: the text editor's own entries, then
+    // RebuildAction.
+    QMenu* MakePaneMenu();
+    // The rebuild's question; true to go on. The window's box unless a test
+    // puts its own here.
+    std::function<bool(const QString& question)> AskRebuild;
 
     // The listing a download or a run takes: the pane, compiled afresh first
     // when it is empty or the chart changed since the last compile and the

@@ -240,6 +240,7 @@ void TForm1::FormCreate() {
     ask.ChooseChart = [this](bool save) {
         return ChooseFile(save ? TFileDialog::SaveDialog1 : TFileDialog::OpenDialog1);
     };
+    ask.ChooseListing = [this] { return ChooseFile(TFileDialog::OpenDialog2); };
     ask.AskQuestion = [this](const QString& question) { return AskQuestion(question); };
     ask.ShowWarning = [this](const QString& text) {
         if (ShowWarning)
@@ -461,6 +462,7 @@ void TForm1::CreateMenus() {
     file->addAction(NewAction(u"保存"_s, QKeySequence::Save, &TForm1::SpeedButton3Click, window));
     file->addAction(NewAction(u"另存为…"_s, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
                               &TForm1::SpeedButton4Click, window));
+    file->addAction(DocumentFiles->FromListingAction);
     RecentMenu = file->addMenu(u"最近打开"_s);
     connect(RecentMenu, &QMenu::aboutToShow, this,
             [this] { DocumentFiles->FillRecentMenu(RecentMenu); });

@@ -88,6 +88,51 @@ void TRemoveBlocksCommand::Undo() {
     Doc.SelectBlocks(First, Count, true);
 }
 
+TReplaceBlocksCommand::TReplaceBlocksCommand(TDocument& document, std::size_t first,
+                                             std::size_t count, std::vector<TProgramBlock> blocks,
+                                             const QString& text)
+    : Doc(document), First(first), Count(count), Blocks(std::move(blocks)) {
+    RangeName(Doc.Program(), first, count); // checks the range
+    for (TProgramBlock& block : Blocks)
+        if (block.Id == 0)
+            block.Id = Doc.Program().NewId();
+    setText(text);
+}
+
+void TReplaceBlocksCommand::Swap(std::vector<TProgramBlock>& out, std::size_t outCount,
+                                 const std::vector<TProgramBlock>& in) {
+    std::vector<TProgramBlock> taken;
+    if (outCount > 0)
+        taken = Doc.Program().Remove(First, outCount);
+    try {
+        if (!in.empty())
+            Doc.Program().Insert(First, in);
+    } catch (...) {
+        if (!taken.empty())
+            Doc.Program().Insert(First, taken);
+        throw;
+    }
+    out = std::move(taken);
+}
+
+void TReplaceBlocksCommand::Redo() {
+    Swap(Removed, Count, Blocks);
+    if (Blocks.empty())
+        Doc.SelectSpotBefore(First, true);
+    else
+        Doc.SelectBlocks(First, Blocks.size(), true);
+}
+
+void TReplaceBlocksCommand::Undo() {
+    std::vector<TProgramBlock> back = Removed;
+    Swap(Blocks, Blocks.size(), back);
+    Removed.clear();
+    if (back.empty())
+        Doc.SelectSpotBefore(First, true);
+    else
+        Doc.SelectBlocks(First, back.size(), true);
+}
+
 TEditRecordCommand::TEditRecordCommand(TDocument& document, std::size_t index, std::string record)
     : Doc(document), Id(document.Program().At(index).Id), Record(std::move(record)) {
     setText(u"修改"_s + RangeName(document.Program(), index, 1));

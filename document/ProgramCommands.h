@@ -71,6 +71,30 @@ private:
     std::vector<TProgramBlock> Removed;
 };
 
+// Blocks first..first+count-1 give way to `blocks`, as one step: a chart
+// rebuilt from its listing. Throws std::out_of_range for a range beyond the
+// program.
+class TReplaceBlocksCommand : public TProgramCommand {
+public:
+    TReplaceBlocksCommand(TDocument& document, std::size_t first, std::size_t count,
+                          std::vector<TProgramBlock> blocks, const QString& text);
+
+protected:
+    void Redo() override;
+    void Undo() override;
+
+private:
+    // Takes `out` out of the program at First and puts `in` in its place;
+    // when the insert fails, `out` goes back before the error goes on.
+    void Swap(std::vector<TProgramBlock>& out, std::size_t outCount,
+              const std::vector<TProgramBlock>& in);
+    TDocument& Doc;
+    std::size_t First;
+    std::size_t Count;
+    std::vector<TProgramBlock> Blocks;  // what redo puts in
+    std::vector<TProgramBlock> Removed; // what redo took out
+};
+
 class TEditRecordCommand : public TProgramCommand {
 public:
     TEditRecordCommand(TDocument& document, std::size_t index, std::string record);

@@ -253,6 +253,28 @@ void TDocument::EditRecord(std::size_t index, std::string record) {
     });
 }
 
+void TDocument::ReplaceBlocks(std::size_t first, std::size_t count,
+                              std::vector<TProgramBlock> blocks, const QString& text) {
+    if (count == 0 && blocks.empty())
+        return;
+    std::vector<std::size_t> sizes;
+    sizes.reserve(blocks.size());
+    std::size_t added = 0;
+    for (const TProgramBlock& block : blocks) {
+        sizes.push_back(RecordSize(block.Record));
+        added += sizes.back();
+    }
+    if (first > Model.Count() || count > Model.Count() - first)
+        throw std::out_of_range("block range beyond the program");
+    std::size_t removed = 0;
+    for (std::size_t i = first; i < first + count; ++i)
+        removed += RecordSizes.at(i);
+    CheckSavedSize(SavedSize() - removed + added, text);
+    WithKnownSizes(std::move(sizes), [&] {
+        Push(std::make_unique<TReplaceBlocksCommand>(*this, first, count, std::move(blocks), text));
+    });
+}
+
 void TDocument::MoveBlocks(std::size_t first, std::size_t count, std::size_t to) {
     if (count == 0 || first == to)
         return;
@@ -435,6 +457,23 @@ QString TDocument::ReplaceWithChart(const std::string& text, const QString& path
     SelectSpotBefore(0, true);
     emit Replaced();
     return damage;
+}
+
+void TDocument::NewDocumentOf(const std::vector<std::pair<int, std::string>>& blocks) {
+    std::vector<std::size_t> sizes;
+    sizes.reserve(blocks.size());
+    std::size_t total = FileFrameSize(SimpleXML2);
+    for (const auto& [kind, record] : blocks) {
+        sizes.push_back(RecordSize(record));
+        total += sizes.back();
+    }
+    CheckSavedSize(total, u"生成"_s);
+    // New first: the snapshot is the empty chart, so these blocks are
+    // modified until a save.
+    NewDocument();
+    WithKnownSizes(std::move(sizes), [&] { Model.Reset(blocks); });
+    SelectSpotBefore(0, true);
+    ShowModified();
 }
 
 void TDocument::NewDocument() {

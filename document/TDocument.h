@@ -68,6 +68,10 @@ public:
     void RemoveBlocks(std::size_t first, std::size_t count, const QString& verb);
     void EditRecord(std::size_t index, std::string record);
     void MoveBlocks(std::size_t first, std::size_t count, std::size_t to);
+    // Blocks first..first+count-1 give way to `blocks` in one step, undone
+    // as one (text names it in the undo list).
+    void ReplaceBlocks(std::size_t first, std::size_t count, std::vector<TProgramBlock> blocks,
+                       const QString& text);
     // Undo and redo on the stack, with the same guarantee.
     void Undo();
     void Redo();
@@ -131,6 +135,11 @@ public:
     // otherwise.
     const QString& CopyTitle() const { return Copy; }
     void NewDocument();
+    // A new chart without a name that holds these blocks (kind numbers and
+    // records), as one read from a listing: modified until it is saved, with
+    // an empty undo stack. Throws, changing nothing, when its file would be
+    // larger than a chart file may be.
+    void NewDocumentOf(const std::vector<std::pair<int, std::string>>& blocks);
     // The bytes a save would write now.
     std::string FileText();
     // Opens the chart saved in recoveryPath (an autosave) as the chart named

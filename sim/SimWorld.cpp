@@ -325,38 +325,96 @@ int SimInputBit(std::string_view input) {
     return -1;
 }
 
-struct TSimWorld::TIndex {
-    std::vector<TSegment> Segments;
-    // A uniform grid over the walls: the pieces whose grown box meets each
-    // cell, cell by cell (row after row).
+namespace {
+
+// A uniform grid over pieces (of walls, of tape lines): the pieces whose
+// box meets each cell, cell by cell (row after row).
+struct TGrid {
     double OriginX = 0, OriginY = 0, Cell = 1;
     int Columns = 0, Rows = 0;
     std::vector<std::uint32_t> CellStart;
     std::vector<std::uint32_t> CellItems;
-    std::vector<int> SensorBits;
-    std::uint32_t Mounted = 0;
 
-    template <typename F> void ForEachNear(const TBox& box, F&& visit) const {
+    // Cells of about the space a piece has to itself, never smaller than
+    // `minCell`, and never more than about a million of them.
+    void Build(const std::vector<TBox>& boxes, double minCell) {
+        if (boxes.empty())
+            return;
+        TBox all;
+        for (const TBox& box : boxes) {
+            all.Add(box.X0, box.Y0);
+            all.Add(box.X1, box.Y1);
+        }
+        const double width = std::max(all.X1 - all.X0, 1.0);
+        const double height = std::max(all.Y1 - all.Y0, 1.0);
+        double cell = std::sqrt(width * height / double(boxes.size()));
+        if (std::isfinite(minCell))
+            cell = std::max(cell, minCell);
+        cell = std::max(cell, 1.0);
+        while (std::isfinite(cell) && (width / cell + 1) * (height / cell + 1) > double(1 << 20))
+            cell *= 2;
+        Cell = cell;
+        OriginX = all.X0;
+        OriginY = all.Y0;
+        // Pieces spread wider than a double spans make one cell of it all.
+        Columns = std::isfinite(cell) ? int(width / cell) + 1 : 1;
+        Rows = std::isfinite(cell) ? int(height / cell) + 1 : 1;
+        const std::size_t cells = std::size_t(Columns) * std::size_t(Rows);
+        std::vector<std::uint32_t> counts(cells + 1, 0);
+        for (const TBox& box : boxes)
+            CellsOf(box, [&](std::size_t c) { ++counts[c + 1]; });
+        for (std::size_t c = 0; c < cells; ++c)
+            counts[c + 1] += counts[c];
+        CellStart = counts;
+        CellItems.resize(counts[cells]);
+        for (std::size_t i = 0; i < boxes.size(); ++i)
+            CellsOf(boxes[i], [&](std::size_t c) { CellItems[counts[c]++] = std::uint32_t(i); });
+    }
+
+    template <typename F> void CellsOf(const TBox& box, F&& visit) const {
+        const int c0 = CellOf(box.X0, OriginX, Cell, Columns);
+        const int c1 = CellOf(box.X1, OriginX, Cell, Columns);
+        const int r0 = CellOf(box.Y0, OriginY, Cell, Rows);
+        const int r1 = CellOf(box.Y1, OriginY, Cell, Rows);
+        for (int row = r0; row <= r1; ++row)
+            for (int column = c0; column <= c1; ++column)
+                visit(std::size_t(row) * std::size_t(Columns) + std::size_t(column));
+    }
+
+    // Every piece filed in a cell the box meets (a piece may come more than
+    // once).
+    template <typename F> void ForEach(const TBox& box, F&& visit) const {
         if (Columns == 0)
             return;
         const TBox grid{OriginX, OriginY, OriginX + Cell * Columns, OriginY + Cell * Rows};
         if (!box.Meets(grid))
             return;
-        const int c0 = CellOf(box.X0, OriginX, Cell, Columns);
-        const int c1 = CellOf(box.X1, OriginX, Cell, Columns);
-        const int r0 = CellOf(box.Y0, OriginY, Cell, Rows);
-        const int r1 = CellOf(box.Y1, OriginY, Cell, Rows);
-        for (int row = r0; row <= r1; ++row) {
-            for (int column = c0; column <= c1; ++column) {
-                const std::size_t cell =
-                    std::size_t(row) * std::size_t(Columns) + std::size_t(column);
-                for (std::uint32_t i = CellStart[cell]; i < CellStart[cell + 1]; ++i) {
-                    const TSegment& s = Segments[CellItems[i]];
-                    if (s.Box.Meets(box))
-                        visit(s);
-                }
-            }
-        }
+        CellsOf(box, [&](std::size_t cell) {
+            for (std::uint32_t i = CellStart[cell]; i < CellStart[cell + 1]; ++i)
+                visit(CellItems[i]);
+        });
+    }
+};
+
+} // namespace
+
+struct TSimWorld::TIndex {
+    std::vector<TSegment> Segments;
+    TGrid Walls;
+    // The tape lines' pieces (Half: half the line's width) and the line of
+    // each, in their own grid.
+    std::vector<TSegment> LinePieces;
+    std::vector<std::uint32_t> LineOf;
+    TGrid Lines;
+    std::vector<int> SensorBits;
+    std::uint32_t Mounted = 0;
+
+    template <typename F> void ForEachNear(const TBox& box, F&& visit) const {
+        Walls.ForEach(box, [&](std::uint32_t i) {
+            const TSegment& s = Segments[i];
+            if (s.Box.Meets(box))
+                visit(s);
+        });
     }
 
     // The first parameter at which the path comes within (half thickness +
@@ -369,7 +427,7 @@ struct TSimWorld::TIndex {
             return best;
         const double limit = path.Arc ? std::min(path.Total, TwoPi) : path.Length;
         const double length = path.Arc ? limit * path.Rho : limit;
-        const double pieces = std::clamp(std::ceil(length / (4 * Cell)), 1.0, 4096.0);
+        const double pieces = std::clamp(std::ceil(length / (4 * Walls.Cell)), 1.0, 4096.0);
         const double step = limit / pieces;
         for (int i = 0; i < int(pieces); ++i) {
             const double q0 = step * i;
@@ -386,7 +444,6 @@ struct TSimWorld::TIndex {
 
 TSimWorld::TSimWorld(TScene scene) : SceneData(std::move(scene)), Index(new TIndex) {
     TIndex& index = *Index;
-    TBox all;
     // A scene made in code may hold what no file gives (a file's numbers
     // are checked when it is read): a piece that is not finite is left out,
     // a negative thickness taken as none.
@@ -402,48 +459,30 @@ TSimWorld::TSimWorld(TScene scene) : SceneData(std::move(scene)), Index(new TInd
         for (std::size_t i = 1; i < wall.PointsMm.size(); ++i)
             add(wall.PointsMm[i - 1], wall.PointsMm[i], half);
     }
-    for (const TSegment& s : index.Segments) {
-        all.Add(s.Box.X0, s.Box.Y0);
-        all.Add(s.Box.X1, s.Box.Y1);
+    std::vector<TBox> boxes;
+    for (const TSegment& s : index.Segments)
+        boxes.push_back(s.Box);
+    // Cells never much smaller than the robot.
+    index.Walls.Build(boxes, SceneData.Robot.RadiusMm);
+
+    // The tape lines likewise (a line of one point is a dot).
+    boxes.clear();
+    for (std::size_t l = 0; l < SceneData.Lines.size(); ++l) {
+        const TSceneLine& line = SceneData.Lines[l];
+        const auto& points = line.PointsMm;
+        const double half = line.WidthMm / 2;
+        for (std::size_t i = points.size() > 1 ? 1 : 0; i < points.size(); ++i) {
+            const TScenePoint& a = points[i > 0 ? i - 1 : 0];
+            const TScenePoint& b = points[i];
+            if (!(std::isfinite(a.X) && std::isfinite(a.Y) && std::isfinite(b.X) &&
+                  std::isfinite(b.Y) && std::isfinite(half)))
+                continue;
+            index.LinePieces.push_back(MakeSegment(a, b, std::max(half, 0.0)));
+            index.LineOf.push_back(std::uint32_t(l));
+            boxes.push_back(index.LinePieces.back().Box);
+        }
     }
-    if (!index.Segments.empty()) {
-        // Cells of about the space a piece has to itself, never much smaller
-        // than the robot, and never more than about a million of them.
-        const double width = std::max(all.X1 - all.X0, 1.0);
-        const double height = std::max(all.Y1 - all.Y0, 1.0);
-        double cell = std::sqrt(width * height / double(index.Segments.size()));
-        if (std::isfinite(SceneData.Robot.RadiusMm))
-            cell = std::max(cell, SceneData.Robot.RadiusMm);
-        cell = std::max(cell, 1.0);
-        while (std::isfinite(cell) && (width / cell + 1) * (height / cell + 1) > double(1 << 20))
-            cell *= 2;
-        index.Cell = cell;
-        index.OriginX = all.X0;
-        index.OriginY = all.Y0;
-        // Walls spread wider than a double spans make one cell of it all.
-        index.Columns = std::isfinite(cell) ? int(width / cell) + 1 : 1;
-        index.Rows = std::isfinite(cell) ? int(height / cell) + 1 : 1;
-        const std::size_t cells = std::size_t(index.Columns) * std::size_t(index.Rows);
-        std::vector<std::uint32_t> counts(cells + 1, 0);
-        auto cellsOf = [&](const TSegment& s, auto&& visit) {
-            const int c0 = CellOf(s.Box.X0, index.OriginX, cell, index.Columns);
-            const int c1 = CellOf(s.Box.X1, index.OriginX, cell, index.Columns);
-            const int r0 = CellOf(s.Box.Y0, index.OriginY, cell, index.Rows);
-            const int r1 = CellOf(s.Box.Y1, index.OriginY, cell, index.Rows);
-            for (int row = r0; row <= r1; ++row)
-                for (int column = c0; column <= c1; ++column)
-                    visit(std::size_t(row) * std::size_t(index.Columns) + std::size_t(column));
-        };
-        for (const TSegment& s : index.Segments)
-            cellsOf(s, [&](std::size_t c) { ++counts[c + 1]; });
-        for (std::size_t c = 0; c < cells; ++c)
-            counts[c + 1] += counts[c];
-        index.CellStart = counts;
-        index.CellItems.resize(counts[cells]);
-        for (std::size_t i = 0; i < index.Segments.size(); ++i)
-            cellsOf(index.Segments[i],
-                    [&](std::size_t c) { index.CellItems[counts[c]++] = std::uint32_t(i); });
-    }
+    index.Lines.Build(boxes, 1.0);
     for (const TSceneSensor& sensor : SceneData.Robot.Sensors) {
         const int bit = SimInputBit(sensor.Input);
         index.SensorBits.push_back(bit);
@@ -458,16 +497,18 @@ TSimWorld::~TSimWorld() {
 
 TSceneColour TSimWorld::FloorColourAt(double x, double y) const {
     const TScene& scene = SceneData;
-    for (auto line = scene.Lines.rbegin(); line != scene.Lines.rend(); ++line) {
-        const double half = line->WidthMm / 2;
-        const auto& points = line->PointsMm;
-        // A line of one point is a dot.
-        for (std::size_t i = points.size() > 1 ? 1 : 0; i < points.size(); ++i) {
-            const TScenePoint& a = points[i > 0 ? i - 1 : 0];
-            if (SegmentDistance(MakeSegment(a, points[i], 0), x, y) <= half)
-                return line->Colour;
-        }
-    }
+    // The latest line with a piece under the point.
+    const TBox at{x, y, x, y};
+    std::optional<std::uint32_t> top;
+    Index->Lines.ForEach(at, [&](std::uint32_t i) {
+        const TSegment& piece = Index->LinePieces[i];
+        const std::uint32_t line = Index->LineOf[i];
+        if ((!top || line > *top) && piece.Box.Meets(at) &&
+            SegmentDistance(piece, x, y) <= piece.Half)
+            top = line;
+    });
+    if (top)
+        return scene.Lines[*top].Colour;
     for (auto zone = scene.Zones.rbegin(); zone != scene.Zones.rend(); ++zone) {
         if (zone->Colour && zone->RectMm.Contains(x, y))
             return *zone->Colour;

@@ -209,7 +209,8 @@ private:
         std::size_t Line = 0;      // index into ProgramLines
         std::size_t Jump = NoLine; // Goto, If, Gosub: index into Code, or NoLine
         bool Noticed = false;      // NotSimulated: the notice was given
-        std::uint32_t InputsRead = 0; // the inputs its expressions read (SimInputBit)
+        // The inputs its expressions read, as SimInputBit's bits.
+        std::uint32_t InputsRead = 0;
     };
     struct TLoop {
         std::uint8_t Var;

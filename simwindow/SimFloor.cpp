@@ -1,10 +1,16 @@
 #include "simwindow/SimFloor.h"
 
+#include "sim/SimWorld.h"
+#include "simwindow/SceneEditor.h"
 #include "simwindow/SimRun.h"
 
 #include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +28,14 @@ constexpr double MarginMm = 150;
 // The robot's body, drawn to scale but never smaller than this on screen.
 constexpr double BodyLengthMm = 160;
 constexpr double MinBodyPx = 22;
+// A scene's robot is drawn at least this many pixels across its radius.
+constexpr double MinRadiusPx = 9;
+// A press this near the robot's body grips it, in pixels.
+constexpr double GripPx = 4;
+// How near an item a click must be to hit it in the editor, in pixels.
+constexpr double HitPx = 6;
+// One notch of the wheel turns the robot this far.
+constexpr double WheelTurnDeg = 15;
 
 QPen TrailPen() {
     // A one-pixel line: a wider one is stroked with a join at every corner,
@@ -34,6 +48,40 @@ QPen TrailPen() {
 TSimFloor::TSimFloor(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::ClickFocus);
+    ResetView();
+}
+
+const TScene* TSimFloor::Scene() const {
+    if (EditorValue)
+        return &EditorValue->Scene();
+    if (Run && Run->Loaded() && Run->Sim().World())
+        return &Run->Sim().World()->Scene();
+    return nullptr;
+}
+
+void TSimFloor::SetEditor(TSceneEditor* editor) {
+    if (editor == EditorValue)
+        return;
+    if (EditorValue)
+        disconnect(EditorValue, nullptr, this, nullptr);
+    EditorValue = editor;
+    Dragging.reset();
+    if (EditorValue) {
+        connect(EditorValue, &TSceneEditor::Changed, this, qOverload<>(&QWidget::update));
+        // A floor made larger (a picture of the mat) comes into view.
+        connect(EditorValue, &TSceneEditor::SceneEdited, this, [this](const TScene& scene) {
+            const TSceneRect& r = scene.Floor.RectMm;
+            View = View.united(QRectF(r.Left, r.Bottom, r.Width, r.Height));
+            update();
+        });
+        connect(EditorValue, &QObject::destroyed, this, [this] {
+            EditorValue = nullptr;
+            update();
+        });
+        setFocus(Qt::OtherFocusReason);
+    }
     ResetView();
 }
 
@@ -51,6 +99,16 @@ void TSimFloor::SetSpeech(const std::optional<QString>& text) {
 
 void TSimFloor::ResetView() {
     View = QRectF(-StartHalfMm, -StartHalfMm, 2 * StartHalfMm, 2 * StartHalfMm);
+    if (const TScene* scene = Scene()) {
+        const TSceneRect& r = scene->Floor.RectMm;
+        View = QRectF(r.Left, r.Bottom, r.Width, r.Height);
+        const TScenePoint& start = scene->Robot.AtMm;
+        View = View.united(QRectF(start.X - StartHalfMm, start.Y - StartHalfMm, 2 * StartHalfMm,
+                                  2 * StartHalfMm));
+        // A little room round the floor's edge.
+        const double room = std::max(View.width(), View.height()) * 0.03;
+        View.adjust(-room, -room, room, room);
+    }
     TrailSeen = 0;
     FollowRun();
     update();
@@ -66,6 +124,13 @@ void TSimFloor::Include(double xMm, double yMm) {
 void TSimFloor::FollowRun() {
     if (!Run || !Run->Loaded())
         return;
+    // Another world (a scene opened or edited): the view starts again round
+    // its floor.
+    if (Run->Sim().World() != ViewWorld) {
+        ViewWorld = Run->Sim().World();
+        ResetView();
+        return;
+    }
     const std::vector<TTrailPoint>& trail = Run->Trail();
     // The trail may have been thinned since: then look at all of it again.
     if (TrailSeen > trail.size())
@@ -75,6 +140,20 @@ void TSimFloor::FollowRun() {
     TrailSeen = trail.size();
     const TSimPose pose = Run->Sim().Pose();
     Include(pose.XMm, pose.YMm);
+
+    // A bump: the count rising. It falls back when the run starts again.
+    const std::uint32_t bumps = Run->Sim().Bumps();
+    if (bumps > BumpsSeen) {
+        ++FlashCount;
+        FlashClock.start();
+        // The ring goes when the flash is over, whether the run goes on or not.
+        QTimer::singleShot(FlashMs + 20, this, qOverload<>(&QWidget::update));
+    }
+    BumpsSeen = bumps;
+}
+
+bool TSimFloor::Flashing() const {
+    return FlashClock.isValid() && FlashClock.elapsed() < FlashMs;
 }
 
 double TSimFloor::Scale() const {
@@ -90,6 +169,153 @@ QPointF TSimFloor::ToScreen(double xMm, double yMm) const {
     return QPointF(width() / 2.0 + (xMm - centre.x()) * s, height() / 2.0 - (yMm - centre.y()) * s);
 }
 
+QTransform TSimFloor::MmToPixels() const {
+    const double s = Scale();
+    const QPointF c = View.center();
+    return QTransform(s, 0, 0, -s, width() / 2.0 - s * c.x(), height() / 2.0 + s * c.y());
+}
+
+QPointF TSimFloor::ToMm(const QPointF& pixel) const {
+    const double s = Scale();
+    const QPointF c = View.center();
+    return QPointF(c.x() + (pixel.x() - width() / 2.0) / s, c.y() - (pixel.y() - height() / 2.0) / s);
+}
+
+double TSimFloor::RobotMagnify(const TScene& scene) const {
+    return std::max(1.0, MinRadiusPx / std::max(scene.Robot.RadiusMm * Scale(), 1e-9));
+}
+
+TSimPose TSimFloor::RobotPose(const TScene& scene) const {
+    if (Dragging)
+        return *Dragging;
+    if (!EditorValue && Run && Run->Loaded())
+        return Run->Sim().Pose();
+    return TSimPose{scene.Robot.AtMm.X, scene.Robot.AtMm.Y, scene.Robot.HeadingDeg};
+}
+
+bool TSimFloor::OnRobot(const QPointF& pixel) const {
+    const TScene* scene = Scene();
+    if (!scene)
+        return false;
+    const TSimPose pose = RobotPose(*scene);
+    const QPointF centre = ToScreen(pose.XMm, pose.YMm);
+    const double radius = scene->Robot.RadiusMm * Scale() * RobotMagnify(*scene);
+    return std::hypot(pixel.x() - centre.x(), pixel.y() - centre.y()) <= radius + GripPx;
+}
+
+bool TSimFloor::CanMoveStart() const {
+    if (!Scene())
+        return false;
+    if (EditorValue || !Run || !Run->Loaded())
+        return true;
+    return Run->Sim().Steps() == 0;
+}
+
+bool TSimFloor::TryStart(TScenePoint atMm, double headingDeg) {
+    const TScene* scene = Scene();
+    if (!scene)
+        return false;
+    TScene moved = *scene;
+    moved.Robot.AtMm = atMm;
+    moved.Robot.HeadingDeg = headingDeg;
+    if (RobotStartOverlapsWall(moved))
+        return false;
+    Dragging = TSimPose{atMm.X, atMm.Y, headingDeg};
+    return true;
+}
+
+void TSimFloor::mousePressEvent(QMouseEvent* event) {
+    const QPointF pixel = event->position();
+    const bool onRobot = OnRobot(pixel);
+    if (EditorValue &&
+        EditorValue->Press(ToMm(pixel), event->button(), HitPx / Scale(), onRobot && CanMoveStart())) {
+        event->accept();
+        return;
+    }
+    if (event->button() == Qt::LeftButton && onRobot && CanMoveStart()) {
+        const TSimPose pose = RobotPose(*Scene());
+        Dragging = pose;
+        DragGrip = ToMm(pixel) - QPointF(pose.XMm, pose.YMm);
+        setCursor(Qt::ClosedHandCursor);
+        event->accept();
+        update();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void TSimFloor::mouseMoveEvent(QMouseEvent* event) {
+    const QPointF pixel = event->position();
+    if (Dragging) {
+        // Where the body would overlap a wall the robot stays at the last
+        // good place.
+        const QPointF at = ToMm(pixel) - DragGrip;
+        TryStart({at.x(), at.y()}, Dragging->HeadingDeg);
+        update();
+        return;
+    }
+    if (EditorValue)
+        EditorValue->Move(ToMm(pixel));
+    if (CanMoveStart() && OnRobot(pixel) &&
+        (!EditorValue || EditorValue->Tool() == TSceneEditor::TTool::Select))
+        setCursor(Qt::OpenHandCursor);
+    else
+        unsetCursor();
+}
+
+void TSimFloor::mouseReleaseEvent(QMouseEvent* event) {
+    if (Dragging) {
+        const TSimPose pose = *Dragging;
+        const TScenePoint at{pose.XMm, pose.YMm};
+        const TScene* scene = Scene();
+        if (scene && (at != scene->Robot.AtMm || pose.HeadingDeg != scene->Robot.HeadingDeg)) {
+            if (EditorValue)
+                EditorValue->MoveRobot(at, pose.HeadingDeg);
+            else
+                emit StartMoved(at, pose.HeadingDeg);
+        }
+        Dragging.reset();
+        unsetCursor();
+        update();
+        return;
+    }
+    if (EditorValue)
+        EditorValue->Release(ToMm(event->position()));
+}
+
+void TSimFloor::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (EditorValue && !Dragging) {
+        EditorValue->DoubleClick(ToMm(event->position()), HitPx / Scale());
+        return;
+    }
+    mousePressEvent(event);
+}
+
+void TSimFloor::wheelEvent(QWheelEvent* event) {
+    const int notches = event->angleDelta().y() / 120;
+    if (Dragging || notches == 0 || !CanMoveStart() || !OnRobot(event->position())) {
+        QWidget::wheelEvent(event);
+        return;
+    }
+    const TScene& scene = *Scene();
+    // Turning on the spot: the body is a disc, so it never meets a wall.
+    const double heading = std::fmod(std::fmod(scene.Robot.HeadingDeg + notches * WheelTurnDeg, 360.0) + 360.0, 360.0);
+    if (EditorValue)
+        EditorValue->MoveRobot(scene.Robot.AtMm, heading);
+    else
+        emit StartMoved(scene.Robot.AtMm, heading);
+    event->accept();
+    update();
+}
+
+void TSimFloor::keyPressEvent(QKeyEvent* event) {
+    if (EditorValue && EditorValue->Key(event)) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 int TSimFloor::GridStepCm() const {
     // 10, 20, 50, 100, 200, 500 cm and so on: lines at least 24 pixels apart,
     // however far the robot has gone.
@@ -103,9 +329,7 @@ int TSimFloor::GridStepCm() const {
     }
 }
 
-void TSimFloor::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.fillRect(rect(), QColor(0xfb, 0xf8, 0xf0));
+void TSimFloor::DrawGrid(QPainter& painter, bool overScene) {
     const double s = Scale();
     const QPointF centre = View.center();
     // What the widget shows, in mm.
@@ -114,11 +338,12 @@ void TSimFloor::paintEvent(QPaintEvent*) {
     const double left = centre.x() - halfW, right = centre.x() + halfW;
     const double bottom = centre.y() - halfH, top = centre.y() + halfH;
 
-    // The grid, labelled in cm along the bottom and the left.
+    // The grid, labelled in cm along the bottom and the left; over a scene
+    // faint, so the floor shows through.
     const int stepCm = GridStepCm();
     const double stepMm = stepCm * 10.0;
-    const QPen minor(QColor(0xdd, 0xd8, 0xcc), 1);
-    const QPen axis(QColor(0xa0, 0x98, 0x88), 1.5);
+    const QPen minor(overScene ? QColor(0x80, 0x78, 0x68, 0x40) : QColor(0xdd, 0xd8, 0xcc), 1);
+    const QPen axis(overScene ? QColor(0x80, 0x78, 0x68, 0x90) : QColor(0xa0, 0x98, 0x88), 1.5);
     painter.setFont(QFont(font().family(), 8));
     const QColor label(0x80, 0x78, 0x68);
     for (double x = std::ceil(left / stepMm) * stepMm; x <= right; x += stepMm) {
@@ -135,27 +360,123 @@ void TSimFloor::paintEvent(QPaintEvent*) {
         painter.setPen(label);
         painter.drawText(QPointF(2, sy - 2), QString::number(std::lround(y / 10)));
     }
-    painter.drawText(QRectF(0, 0, width() - 4, 16), Qt::AlignRight | Qt::AlignTop,
-                     u"网格 %1 厘米"_s.arg(stepCm));
+}
 
-    if (!Run || !Run->Loaded())
+void TSimFloor::DrawSceneLayer(const TScene& scene) {
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    const std::uint64_t version = EditorValue ? EditorValue->Version() : 0;
+    const std::shared_ptr<const TSimWorld> world =
+        !EditorValue && Run && Run->Loaded() ? Run->Sim().World() : nullptr;
+    if (SceneLayer.size() == pixels && LayerScene == &scene && LayerSceneVersion == version &&
+        LayerWorld == world && LayerSceneView == View)
+        return;
+    LayerWorld = world;
+    SceneLayer = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    SceneLayer.setDevicePixelRatio(ratio);
+    SceneLayer.fill(QColor(0xfb, 0xf8, 0xf0));
+    LayerScene = &scene;
+    LayerSceneVersion = version;
+    LayerSceneView = View;
+    QPainter painter(&SceneLayer);
+    TScenePainter scenePainter(painter, MmToPixels(), &Pictures);
+    scenePainter.DrawFloor(scene);
+    DrawGrid(painter, true);
+    scenePainter.DrawItems(scene);
+}
+
+void TSimFloor::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const TScene* scene = Scene();
+    if (scene) {
+        DrawSceneLayer(*scene);
+        painter.drawImage(0, 0, SceneLayer);
+    } else {
+        painter.fillRect(rect(), QColor(0xfb, 0xf8, 0xf0));
+        DrawGrid(painter, false);
+    }
+    painter.setFont(QFont(font().family(), 8));
+    painter.setPen(QColor(0x80, 0x78, 0x68));
+    painter.drawText(QRectF(0, 0, width() - 4, 16), Qt::AlignRight | Qt::AlignTop,
+                     u"网格 %1 厘米"_s.arg(GridStepCm()));
+
+    // While a scene is edited the robot stands at its start, without a trail.
+    const bool runShown = Run && Run->Loaded() && !EditorValue;
+    if (!scene && !runShown)
         return;
     painter.setRenderHint(QPainter::Antialiasing);
 
     // The start.
-    const QPointF start = ToScreen(0, 0);
+    const QPointF start = scene ? ToScreen(scene->Robot.AtMm.X, scene->Robot.AtMm.Y) : ToScreen(0, 0);
     painter.setPen(QPen(QColor(0x40, 0x90, 0x40), 1.5));
+    painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(start, 4, 4);
 
     // The trail, from its layer, on to where the robot is now.
-    DrawTrail();
-    painter.drawImage(0, 0, TrailLayer);
-    const TSimPose pose = Run->Sim().Pose();
-    painter.setPen(TrailPen());
-    painter.drawLine(LayerLast, ToScreen(pose.XMm, pose.YMm));
+    if (runShown) {
+        DrawTrail();
+        painter.drawImage(0, 0, TrailLayer);
+        const TSimPose pose = Run->Sim().Pose();
+        painter.setPen(TrailPen());
+        painter.drawLine(LayerLast, ToScreen(pose.XMm, pose.YMm));
+    }
 
-    // The robot: drawn in its own frame, nose along +y of the floor at
-    // heading 0, turned counter-clockwise by the heading.
+    const TSimPose pose = scene ? RobotPose(*scene) : Run->Sim().Pose();
+    if (scene) {
+        const double magnify = RobotMagnify(*scene);
+        // What the sensors read where the robot is; while it is dragged
+        // only their names.
+        std::optional<TSimInputs> sensed;
+        if (runShown && !Dragging)
+            sensed = Run->Sim().SensedInputs();
+        TScenePainter(painter, MmToPixels())
+            .DrawRobot(scene->Robot, pose, sensed ? &*sensed : nullptr, magnify);
+        if (Flashing()) {
+            // A bump: a red ring round the body.
+            const double r = scene->Robot.RadiusMm * Scale() * magnify + 5;
+            painter.setPen(QPen(QColor(0xff, 0x20, 0x10, 0xd0), 4));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawEllipse(ToScreen(pose.XMm, pose.YMm), r, r);
+        }
+    } else {
+        DrawPlainRobot(painter, pose);
+    }
+    if (EditorValue)
+        EditorValue->Paint(painter, MmToPixels());
+    if (!runShown)
+        return;
+
+    // The speech bubble, above and right of the robot, kept inside.
+    if (Speech) {
+        const QPointF robot = ToScreen(pose.XMm, pose.YMm);
+        QFont bubbleFont = font();
+        bubbleFont.setPointSize(11);
+        painter.setFont(bubbleFont);
+        const QFontMetrics metrics(bubbleFont);
+        const QRectF textRect = metrics.boundingRect(QRect(0, 0, 220, 200), Qt::TextWordWrap, *Speech);
+        QRectF box(robot.x() + 20, robot.y() - 40 - textRect.height(), textRect.width() + 16,
+                   textRect.height() + 10);
+        box.moveLeft(std::clamp(box.left(), 2.0, std::max(2.0, width() - box.width() - 2)));
+        box.moveTop(std::clamp(box.top(), 2.0, std::max(2.0, height() - box.height() - 2)));
+        QPainterPath bubble;
+        bubble.addRoundedRect(box, 8, 8);
+        QPainterPath tail;
+        tail.moveTo(box.left() + 12, box.bottom() - 1);
+        tail.lineTo(robot);
+        tail.lineTo(box.left() + 28, box.bottom() - 1);
+        bubble = bubble.united(tail);
+        painter.setPen(QPen(QColor(0x50, 0x50, 0x50), 1.2));
+        painter.setBrush(Qt::white);
+        painter.drawPath(bubble);
+        painter.setPen(Qt::black);
+        painter.drawText(box.adjusted(8, 5, -8, -5), Qt::TextWordWrap, *Speech);
+    }
+}
+
+void TSimFloor::DrawPlainRobot(QPainter& painter, const TSimPose& pose) {
+    // Drawn in its own frame, nose along +y of the floor at heading 0,
+    // turned counter-clockwise by the heading.
+    const double s = Scale();
     const double bodyScale = std::max(1.0, MinBodyPx / (BodyLengthMm * s));
     const double base = Run->Sim().Settings().WheelBaseMm;
     const double px = s * bodyScale; // pixels per mm of the robot's drawing
@@ -184,31 +505,6 @@ void TSimFloor::paintEvent(QPaintEvent*) {
     painter.drawPath(arrow);
     painter.restore();
 
-    // The speech bubble, above and right of the robot, kept inside.
-    if (Speech) {
-        const QPointF robot = ToScreen(pose.XMm, pose.YMm);
-        QFont bubbleFont = font();
-        bubbleFont.setPointSize(11);
-        painter.setFont(bubbleFont);
-        const QFontMetrics metrics(bubbleFont);
-        const QRectF textRect = metrics.boundingRect(QRect(0, 0, 220, 200), Qt::TextWordWrap, *Speech);
-        QRectF box(robot.x() + 20, robot.y() - 40 - textRect.height(), textRect.width() + 16,
-                   textRect.height() + 10);
-        box.moveLeft(std::clamp(box.left(), 2.0, std::max(2.0, width() - box.width() - 2)));
-        box.moveTop(std::clamp(box.top(), 2.0, std::max(2.0, height() - box.height() - 2)));
-        QPainterPath bubble;
-        bubble.addRoundedRect(box, 8, 8);
-        QPainterPath tail;
-        tail.moveTo(box.left() + 12, box.bottom() - 1);
-        tail.lineTo(robot);
-        tail.lineTo(box.left() + 28, box.bottom() - 1);
-        bubble = bubble.united(tail);
-        painter.setPen(QPen(QColor(0x50, 0x50, 0x50), 1.2));
-        painter.setBrush(Qt::white);
-        painter.drawPath(bubble);
-        painter.setPen(Qt::black);
-        painter.drawText(box.adjusted(8, 5, -8, -5), Qt::TextWordWrap, *Speech);
-    }
 }
 
 void TSimFloor::DrawTrail() {

@@ -4,6 +4,8 @@
 #include "blocks/controls/LedLamp.h"
 #include "gbk/GbkText.h"
 #include "sim/SimListing.h"
+#include "sim/SimWorld.h"
+#include "simwindow/SceneEditor.h"
 #include "simwindow/ServoDial.h"
 #include "simwindow/SimFloor.h"
 #include "simwindow/SimSettingsStore.h"
@@ -106,6 +108,8 @@ TFormSimulate::TFormSimulate(QWidget* parent) : QWidget(parent, Qt::Window) {
                                                       ResetButton, SpeedBox})
         controls->addWidget(w);
     controls->addStretch(1);
+    EditSceneButton = new QPushButton(u"编辑场景"_s, this);
+    controls->addWidget(EditSceneButton);
     controls->addWidget(SettingsButton);
     column->addLayout(controls);
 
@@ -130,6 +134,7 @@ TFormSimulate::TFormSimulate(QWidget* parent) : QWidget(parent, Qt::Window) {
     auto* middle = new QHBoxLayout;
     Floor = new TSimFloor(this);
     Floor->SetRun(&SimRun);
+    column->addWidget(MakeSceneEditing());
     middle->addWidget(Floor, 1);
     auto* scroll = new QScrollArea(this);
     scroll->setWidget(MakeInstruments());
@@ -176,6 +181,58 @@ TFormSimulate::TFormSimulate(QWidget* parent) : QWidget(parent, Qt::Window) {
 }
 
 TFormSimulate::~TFormSimulate() = default;
+
+QWidget* TFormSimulate::MakeSceneEditing() {
+    SceneEditor = new TSceneEditor(this);
+    SceneEditor->DialogParent = this;
+    SceneEditBar = new TSceneEditBar(SceneEditor, this);
+    SceneEditBar->hide();
+    EditSceneButton->setCheckable(true);
+    EditSceneButton->setToolTip(u"在地面上画墙、线、区域和灯，拖动机器人设起点"_s);
+    connect(EditSceneButton, &QPushButton::toggled, this, [this](bool on) { EditScene(on); });
+    connect(SceneEditor, &TSceneEditor::SceneEdited, this, [this](const TScene& scene) { SetScene(scene); });
+    connect(SceneEditor, &TSceneEditor::Refused, this,
+            [this](const QString& message) { NoticeLog->appendPlainText(message); });
+    // The robot dragged or turned on the floor at the start of a run.
+    connect(Floor, &TSimFloor::StartMoved, this, [this](TScenePoint at, double heading) {
+        TScene moved = Scene();
+        moved.Robot.AtMm = at;
+        moved.Robot.HeadingDeg = heading;
+        SetScene(moved);
+    });
+    return SceneEditBar;
+}
+
+void TFormSimulate::EditScene(bool on) {
+    if (EditSceneButton->isChecked() != on)
+        EditSceneButton->setChecked(on); // comes back here
+    if (on == (Floor->Editor() != nullptr))
+        return;
+    if (on) {
+        StopRunning();
+        SceneEditor->Begin(Scene());
+        Floor->SetEditor(SceneEditor);
+    } else {
+        Floor->SetEditor(nullptr);
+    }
+    SceneEditBar->setVisible(on);
+    UpdateButtons();
+    ShowState();
+}
+
+void TFormSimulate::SetScene(const TScene& scene) {
+    SceneValue = scene;
+    if (SimRun.Loaded())
+        SimRun.Sim().SetWorld(std::make_shared<const TSimWorld>(scene));
+    ShowState();
+}
+
+void TFormSimulate::FollowSceneInEditor() {
+    // A scene set from elsewhere (opened, new) while editing is edited from
+    // then on, so the next edit does not bring back the one before.
+    if (Floor->Editor() && Scene() != SceneEditor->Scene())
+        SceneEditor->Begin(Scene());
+}
 
 QWidget* TFormSimulate::MakeInstruments() {
     auto* panel = new QWidget;
@@ -490,11 +547,13 @@ QString TFormSimulate::StatementText(std::size_t line) const {
 void TFormSimulate::UpdateButtons() {
     // Run and Step after the end, or on a listing that could not run, load
     // the listing afresh.
-    RunButton->setEnabled(!RunningFlag);
+    RunButton->setEnabled(!RunningFlag && !Floor->Editor());
+    StepButton->setEnabled(!Floor->Editor());
     PauseButton->setEnabled(RunningFlag);
 }
 
 void TFormSimulate::ShowState() {
+    FollowSceneInEditor();
     if (!SimRun.Loaded() || SimRun.Sim().Lines().empty()) {
         SetText(StatusLabel, u"没有程序"_s);
         SetText(PoseLabel, QString());

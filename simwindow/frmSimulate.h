@@ -13,6 +13,7 @@
 // The window tells which listing row is being run and where a run stopped on
 // an error; the main window shows those on its listing and chart.
 
+#include "sim/SimScene.h"
 #include "sim/SimSettings.h"
 #include "simwindow/SimRun.h"
 
@@ -32,6 +33,8 @@ class QSpinBox;
 class QTimer;
 class TLedLamp;
 class TNotePlayer;
+class TSceneEditBar;
+class TSceneEditor;
 class TServoDial;
 class TSimFloor;
 class TSimSpeech;
@@ -121,6 +124,19 @@ public:
     QSlider* MicSlider = nullptr;
     std::array<QSlider*, 8> AdcSliders{};
 
+    // Editing the scene on the floor (编辑场景): the bar above the floor and
+    // the editor; every edit becomes the window's scene.
+    QPushButton* EditSceneButton = nullptr;
+    TSceneEditor* SceneEditor = nullptr;
+    TSceneEditBar* SceneEditBar = nullptr;
+    // Starts (a copy of the scene in use) or ends editing the scene.
+    void EditScene(bool on);
+
+    // Stand-in for the scene handling of the 场景 menu, which replaces it:
+    // keeps the scene the editor starts from and takes its edits.
+    void SetScene(const TScene& scene);
+    const TScene& Scene() const { return SceneValue; }
+
 signals:
     // The listing row (from 0) of the statement being run.
     void CurrentRowChanged(int row);
@@ -134,6 +150,8 @@ protected:
 
 private:
     QWidget* MakeInstruments();
+    QWidget* MakeSceneEditing();
+    void FollowSceneInEditor();
     void ReadInputs();
     void AfterRun(TSimStop stop, bool showRow);
     void TakeEvents();
@@ -153,4 +171,5 @@ private:
     int ShownRow = -1;
     TNotePlayer* Player = nullptr;
     TSimSpeech* Speech = nullptr;
+    TScene SceneValue;
 };

@@ -162,6 +162,7 @@ TEST_F(DocumentEdits, AnEditWhoseFollowerFailsLeavesEverythingAsItWas) {
         {"remove", [&] { doc.RemoveBlocks(1, 3, u"删除"_s); }},
         {"edit", [&] { doc.EditRecord(2, EditedRecord(doc.Program().At(2).Kind, 3)); }},
         {"move", [&] { doc.MoveBlocks(0, 2, 3); }},
+        {"replace", [&] { doc.ReplaceBlocks(1, 3, {NewBlock(5), NewBlock(6)}, u"重建"_s); }},
     };
     for (const auto& [name, edit] : edits) {
         doc.NewDocument();
@@ -185,6 +186,65 @@ TEST_F(DocumentEdits, AnEditWhoseFollowerFailsLeavesEverythingAsItWas) {
             EXPECT_EQ(doc.SavedSize(), doc.FileText().size());
         }
     }
+}
+
+// A replace is a remove and an insert in one step: when the insert's
+// follower fails, the blocks taken out go back, for the edit, its undo and
+// its redo alike, and the step then goes through whole.
+TEST_F(DocumentEdits, AReplaceWhoseInsertFailsPutsTheBlocksBack) {
+    int failAt = 0;
+    doc.Program().AddListener([&](const TProgramChange& change) {
+        if (change.Kind != TProgramChange::TKind::Reverted && failAt > 0 && --failAt == 0)
+            throw std::bad_alloc();
+    });
+    doc.InsertBlocks(0, {NewBlock(11), NewBlock(9), NewBlock(2), NewBlock(10)}, u"插入"_s);
+    const std::vector<TProgramBlock> original = doc.Program().AllBlocks();
+    const std::vector<std::pair<const char*, std::function<void()>>> steps{
+        {"do", [&] { doc.ReplaceBlocks(1, 2, {NewBlock(5), NewBlock(6), NewBlock(1)}, u"重建"_s); }},
+        {"undo", [&] { doc.Undo(); }},
+        {"redo", [&] { doc.Redo(); }}};
+    std::vector<TProgramBlock> replaced;
+    for (const auto& [stepName, step] : steps) {
+        SCOPED_TRACE(stepName);
+        const TDocumentState before = StateOf(doc);
+        failAt = 2; // the remove goes through, the insert does not
+        EXPECT_THROW(step(), std::bad_alloc);
+        failAt = 0;
+        ASSERT_EQ(StateOf(doc), before);
+        step();
+        EXPECT_EQ(doc.SavedSize(), doc.FileText().size());
+        if (std::string_view(stepName) == "do")
+            replaced = doc.Program().AllBlocks();
+    }
+    EXPECT_EQ(doc.Program().AllBlocks(), replaced) << "redo brings back the same blocks";
+    EXPECT_EQ(doc.UndoStack().count(), 2);
+    EXPECT_EQ(doc.Program().Count(), 5u);
+    doc.Undo();
+    EXPECT_EQ(doc.Program().AllBlocks(), original) << "undo brings back the same blocks";
+}
+
+// A chart read from a listing is a new one: no name, no undo step, modified
+// until it is saved; one too large for a chart file is refused first.
+TEST_F(DocumentEdits, ANewDocumentOfBlocksIsModifiedWithoutAName) {
+    doc.InsertBlocks(0, {NewBlock(1)}, u"插入"_s);
+    doc.SaveDocument(dir.filePath(u"a.rer"_s));
+    const std::vector<std::pair<int, std::string>> blocks{
+        {9, NewBlock(9).Record}, {1, NewBlock(1).Record}, {10, NewBlock(10).Record}};
+    doc.NewDocumentOf(blocks);
+    EXPECT_TRUE(doc.DocumentName().isEmpty());
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_EQ(doc.UndoStack().count(), 0);
+    ASSERT_EQ(doc.Program().Count(), 3u);
+    EXPECT_EQ(doc.Program().At(2).Kind, 10);
+    EXPECT_EQ(doc.SavedSize(), doc.FileText().size());
+    EXPECT_TRUE(doc.SaveQuestion().has_value());
+
+    TRecordValues big(TKindId::BiaoDaShi);
+    big.SetText("command", std::string(std::size_t(MaxUserFileSize), 'A'));
+    const TDocumentState before = StateOf(doc);
+    EXPECT_THROW(doc.NewDocumentOf({{20, BuildRecord(scratch, TKindId::BiaoDaShi, big)}}),
+                 EUserFileError);
+    EXPECT_EQ(StateOf(doc), before);
 }
 
 // The window follows the document's signals: the caption with the chart's
@@ -318,6 +378,7 @@ TEST_F(DocumentEdits, ARangeBeyondTheProgramIsRefusedBeforeAnythingChanges) {
     EXPECT_THROW(doc.MoveBlocks(2, 3, 8), std::out_of_range);
     EXPECT_THROW(doc.RemoveBlocks(5, 10, u"删除"_s), std::out_of_range);
     EXPECT_THROW(doc.RemoveBlocks(11, 1, u"删除"_s), std::out_of_range);
+    EXPECT_THROW(doc.ReplaceBlocks(5, 10, {NewBlock(1)}, u"重建"_s), std::out_of_range);
     EXPECT_EQ(StateOf(doc), before);
 }
 

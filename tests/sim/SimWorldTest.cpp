@@ -155,6 +155,46 @@ TEST(SimWorld, FloorSensorReadsTheBrightnessOfWhatLiesOnTop) {
         EXPECT_EQ(world.SensorValue(floor, TSimPose{c.X, c.Y, 0}), c.Expected) << c.What;
 }
 
+TEST(SimWorld, ManyTapeLinesShowTheLatestUnderEachPoint) {
+    // 40 random polylines of up to 60 points, each its own colour; what the
+    // floor shows is checked against every piece of every line.
+    TRandom random(11);
+    TScene scene;
+    for (int l = 0; l < 40; ++l) {
+        TSceneLine line;
+        line.WidthMm = random.Uniform(5, 60);
+        line.Colour = TSceneColour{std::uint8_t(l), std::uint8_t(100 + l), 7};
+        const int points = 1 + int(random.Uniform(0, 60));
+        for (int p = 0; p < points; ++p)
+            line.PointsMm.push_back({random.Uniform(-1000, 1000), random.Uniform(-1000, 1000)});
+        scene.Lines.push_back(line);
+    }
+    const TSimWorld world(scene);
+    const auto underneath = [&](double x, double y) {
+        for (auto line = scene.Lines.rbegin(); line != scene.Lines.rend(); ++line) {
+            const auto& points = line->PointsMm;
+            for (std::size_t i = 0; i < points.size(); ++i) {
+                const TScenePoint a = points[i > 0 ? i - 1 : 0], b = points[i];
+                const double dx = b.X - a.X, dy = b.Y - a.Y, length2 = dx * dx + dy * dy;
+                const double u =
+                    length2 > 0 ? std::clamp(((x - a.X) * dx + (y - a.Y) * dy) / length2, 0.0, 1.0)
+                                : 0.0;
+                if (std::hypot(x - a.X - u * dx, y - a.Y - u * dy) <= line->WidthMm / 2)
+                    return line->Colour;
+            }
+        }
+        return scene.Floor.Colour;
+    };
+    int onLines = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const double x = random.Uniform(-1100, 1100), y = random.Uniform(-1100, 1100);
+        const TSceneColour expected = underneath(x, y);
+        EXPECT_EQ(world.FloorColourAt(x, y), expected) << x << ", " << y;
+        onLines += expected != scene.Floor.Colour;
+    }
+    EXPECT_GT(onLines, 300);
+}
+
 TEST(SimWorld, LightSensorAddsTheLightsItFaces) {
     const struct {
         std::vector<TScenePoint> Lights; // each of intensity 1000
