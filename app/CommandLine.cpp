@@ -81,6 +81,7 @@ QString UsageText() {
            u"确实要清除时加上 --allow-empty\n"
            u"  dedevav-flow simulate 清单.txt [--until-ms 毫秒] [--max-steps 条数] "
            u"[--set 名称=值]… [--scene 场景.json] [--trace]\n"
+           u"                          [--break 行号[:次数]]… [--record 记录.csv]\n"
            u"                                             在虚拟机器人上运行程序清单，"
            u"最后一行输出 JSON 结果；\n"
            u"                                             --trace 每条语句输出一行“时间 行号 语句”；"
@@ -94,7 +95,11 @@ QString UsageText() {
            u"                                             wheel_base_mm=120、full_speed_mm_s=133.52、"
            u"tempo_bpm=120、speech_ms=1000）；\n"
            u"                                             --scene 在场景中运行（墙、地面、灯光，"
-           u"传感器自己读数），结果加上 bumps 和 zones\n"
+           u"传感器自己读数），结果加上 bumps 和 zones；\n"
+           u"                                             --break 30:3 在第 30 行的语句第 3 次开始之前停下"
+           u"（ended 为 break）；\n"
+           u"                                             --record 把每条语句开始时的时间、行号、位置、"
+           u"变量和输入写成 CSV 文件\n"
            u"  dedevav-flow grade 任务.json 路径… [--csv 表格.csv]\n"
            u"                                             按任务的目标给每个图表（.rer）或程序清单"
            u"（.txt）评分，路径也可以是文件夹\n"
@@ -542,6 +547,14 @@ int Run(const QStringList& args) {
             const QString problem = ApplySimulateSet(value, simulate);
             if (!problem.isEmpty())
                 throw EUsageError(problem);
+        } else if (command == u"simulate"_s && optionValue(i, u"--break"_s, value)) {
+            const QString problem = ApplySimulateBreak(value, simulate);
+            if (!problem.isEmpty())
+                throw EUsageError(problem);
+        } else if (command == u"simulate"_s && optionValue(i, u"--record"_s, value)) {
+            if (!simulate.RecordPath.isEmpty())
+                throw EUsageError(u"--record 只能给一次"_s);
+            simulate.RecordPath = AbsolutePath(value);
         } else if (command == u"grade"_s && optionValue(i, u"--csv"_s, value)) {
             if (!grade.CsvPath.isEmpty())
                 throw EUsageError(u"--csv 只能给一次"_s);

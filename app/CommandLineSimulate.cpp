@@ -14,9 +14,11 @@
 #include <QByteArray>
 #include <QDir>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -83,6 +85,73 @@ std::string SceneState(const TSimulator& sim) {
     return json + "]";
 }
 
+// The CSV record: a header, then a row as each statement starts with the
+// clock, the line's number, the pose, the variables the program sets (A to
+// Z) and the inputs it reads (PC0..PC4, MIC, ADC0..ADC7, PINA..PIND), as
+// they are when the statement starts: a sensor's input as the sensor reads
+// there.
+class TRecord {
+public:
+    explicit TRecord(const TSimulator& sim)
+        : Vars(sim.VariablesWritten()), InputBits(sim.InputsReadByProgram()) {
+        Text = "time_ms,line,x_mm,y_mm,heading_deg";
+        for (int v = 0; v < int(SimVariableCount); ++v) {
+            if (Vars & (1u << v))
+                Text += std::string(",") + char('A' + v);
+        }
+        for (int bit = 0; bit < SimInputBitPin0 + SimPortCount; ++bit) {
+            if (InputBits & (1u << bit))
+                Text += ',' + InputName(bit);
+        }
+        Text += '\n';
+    }
+
+    void Row(const TSimulator& sim, std::size_t line, std::int64_t timeMs) {
+        const TSimPose pose = sim.Pose();
+        Text += std::to_string(timeMs) + ',' + std::to_string(sim.Lines()[line].Number) + ',' +
+                OneDecimal(pose.XMm) + ',' + OneDecimal(pose.YMm) + ',' +
+                OneDecimal(pose.HeadingDeg, true);
+        for (int v = 0; v < int(SimVariableCount); ++v) {
+            if (Vars & (1u << v))
+                Text += ',' + std::to_string(sim.Variable(v));
+        }
+        if (InputBits != 0) {
+            const TSimInputs inputs = sim.World() ? sim.SensedInputs() : sim.Inputs();
+            for (int bit = 0; bit < SimInputBitPin0 + SimPortCount; ++bit) {
+                if (InputBits & (1u << bit))
+                    Text += ',' + std::to_string(InputValue(inputs, bit));
+            }
+        }
+        Text += '\n';
+    }
+
+    const std::string& Csv() const { return Text; }
+
+private:
+    static std::string InputName(int bit) {
+        if (bit < SimInputBitMic)
+            return "PC" + std::to_string(bit);
+        if (bit == SimInputBitMic)
+            return "MIC";
+        if (bit < SimInputBitPin0)
+            return "ADC" + std::to_string(bit - SimInputBitAdc0);
+        return std::string("PIN") + char('A' + bit - SimInputBitPin0);
+    }
+    static std::int16_t InputValue(const TSimInputs& inputs, int bit) {
+        if (bit < SimInputBitMic)
+            return inputs.Pc[std::size_t(bit)];
+        if (bit == SimInputBitMic)
+            return inputs.Mic;
+        if (bit < SimInputBitPin0)
+            return inputs.Adc[std::size_t(bit - SimInputBitAdc0)];
+        return inputs.Pin[std::size_t(bit - SimInputBitPin0)];
+    }
+
+    std::uint32_t Vars;
+    std::uint32_t InputBits;
+    std::string Text;
+};
+
 std::string EndState(const TSimulator& sim, TSimStop stop) {
     const std::int64_t now = sim.TimeMs();
     std::string json = "{\"time_ms\":" + std::to_string(now);
@@ -93,6 +162,11 @@ std::string EndState(const TSimulator& sim, TSimStop stop) {
                 "\",\"line\":" + std::to_string(sim.Lines()[sim.Fault().Line].Number) + "}";
     } else {
         json += ",\"error\":null";
+    }
+    if (stop == TSimStop::Break) {
+        // The line stopped before and the start that was due.
+        json += ",\"break\":{\"line\":" + std::to_string(sim.Lines()[sim.NextLine()].Number) +
+                ",\"hit\":" + std::to_string(sim.Starts(sim.NextLine()) + 1) + "}";
     }
     const TSimPose pose = sim.Pose();
     json += ",\"x_mm\":" + OneDecimal(pose.XMm) + ",\"y_mm\":" + OneDecimal(pose.YMm) +
@@ -190,6 +264,19 @@ QString ApplySimulateSet(const QString& assignment, TSimulateOptions& options) {
     return QString();
 }
 
+QString ApplySimulateBreak(const QString& text, TSimulateOptions& options) {
+    const qsizetype colon = text.indexOf(u':');
+    bool lineOk = false, countOk = true;
+    const int line = (colon < 0 ? text : text.left(colon)).toInt(&lineOk);
+    qulonglong count = 1;
+    if (colon >= 0)
+        count = text.mid(colon + 1).toULongLong(&countOk);
+    if (!lineOk || !countOk || count == 0 || text.contains(u'+'))
+        return u"--break 的值“%1”不对：应为“行号”或“行号:次数”，次数从 1 起"_s.arg(text);
+    options.Breaks.emplace_back(std::int32_t(line), std::uint64_t(count));
+    return QString();
+}
+
 int RunSimulate(const TSimulateOptions& options) {
     const QByteArray bytes = ReadUserFile(options.ListingPath, ListingFileWhat());
     std::vector<TSimLine> lines =
@@ -213,30 +300,68 @@ int RunSimulate(const TSimulateOptions& options) {
                     u"--set 不能设置输入 %1：场景中的传感器在读它"_s.arg(input.toUpper()));
         }
     }
+    if (!options.RecordPath.isEmpty() &&
+        (IsSameFile(options.RecordPath, options.ListingPath) ||
+         (!options.ScenePath.isEmpty() && IsSameFile(options.RecordPath, options.ScenePath))))
+        throw EUsageError(u"--record 不能写到程序清单或场景文件上"_s);
     TSimulator sim(std::move(lines), options.Settings);
     sim.Inputs() = options.Inputs;
     if (world)
         sim.SetWorld(world);
+    // Each --break on the first line of its number, as a jump finds it; one
+    // line given twice stops at the smaller count.
+    for (const auto& [number, count] : options.Breaks) {
+        std::size_t line = TSimulator::NoLine;
+        for (std::size_t i = 0; i < sim.Lines().size() && line == TSimulator::NoLine; ++i) {
+            if (sim.Lines()[i].Number == number)
+                line = i;
+        }
+        if (line == TSimulator::NoLine)
+            throw EUsageError(u"--break %1：程序清单中没有第 %1 行"_s.arg(number));
+        std::uint64_t hitCount = count;
+        for (const auto& [set, setCount] : sim.Breakpoints()) {
+            if (set == line)
+                hitCount = std::min(hitCount, setCount);
+        }
+        if (!sim.SetBreakpoint(line, hitCount))
+            throw EUsageError(
+                u"--break %1：第 %1 行是注释行，不会运行，不能在它之前停下"_s.arg(number));
+    }
 
     // The statements in UTF-8 for the trace and the messages, decoded once.
     std::vector<QString> texts;
     texts.reserve(sim.Lines().size());
     for (const TSimLine& line : sim.Lines())
         texts.push_back(GbkDecode(line.Statement));
+    std::vector<std::string> utf8;
     if (options.Trace) {
-        std::vector<std::string> utf8;
         utf8.reserve(texts.size());
         for (const QString& text : texts)
             utf8.push_back(EscapeControlCharacters(text).toStdString());
-        sim.SetStatementListener([&sim, utf8 = std::move(utf8)](std::size_t line, std::int64_t t) {
-            const std::string text = std::to_string(t) + ' ' +
-                                     std::to_string(sim.Lines()[line].Number) + ' ' + utf8[line] +
-                                     '\n';
-            std::fwrite(text.data(), 1, text.size(), stdout);
+    }
+    std::optional<TRecord> record;
+    if (!options.RecordPath.isEmpty())
+        record.emplace(sim);
+    if (options.Trace || record) {
+        sim.SetStatementListener([&sim, &utf8, &record, trace = options.Trace](std::size_t line,
+                                                                              std::int64_t t) {
+            if (trace) {
+                const std::string text = std::to_string(t) + ' ' +
+                                         std::to_string(sim.Lines()[line].Number) + ' ' +
+                                         utf8[line] + '\n';
+                std::fwrite(text.data(), 1, text.size(), stdout);
+            }
+            if (record)
+                record->Row(sim, line, t);
         });
     }
 
     const TSimStop stop = sim.RunUntil(options.UntilMs, options.MaxSteps);
+    if (record) {
+        const std::string& csv = record->Csv();
+        WriteUserFile(options.RecordPath, QByteArrayView(csv.data(), qsizetype(csv.size())),
+                      u"记录文件"_s);
+    }
     for (const TSimEvent& e : sim.Events()) {
         if (e.Kind != TSimEvent::TKind::NotSimulated)
             continue;

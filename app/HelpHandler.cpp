@@ -20,13 +20,19 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // In the order a class meets them: driving, a sensor on a port, an analog
-// sensor, sound, a subroutine.
-const std::array<THelpExample, 5> ShippedExamples = {{
+// sensor, sound, a subroutine; then the programs for the simulation
+// window's example scenes (its 场景 menu), in that menu's order.
+const std::array<THelpExample, 10> ShippedExamples = {{
     {u"正方形"_s, u":/examples/square.rer"_s},
     {u"碰撞开关"_s, u":/examples/bumper.rer"_s},
     {u"巡线"_s, u":/examples/line_follower.rer"_s},
     {u"乐曲"_s, u":/examples/melody.rer"_s},
     {u"子程序"_s, u":/examples/subroutine.rer"_s},
+    {u"双传感器巡线"_s, u":/examples/line_track.rer"_s},
+    {u"碰撞转弯"_s, u":/examples/walled_box.rer"_s},
+    {u"走迷宫"_s, u":/examples/maze.rer"_s},
+    {u"相扑不出界"_s, u":/examples/sumo.rer"_s},
+    {u"寻找光源"_s, u":/examples/light_find.rer"_s},
 }};
 
 } // namespace

@@ -24,6 +24,9 @@ struct TSimPose;
 // MIC bit 5, ADC0..ADC7 bits 6..13. -1 for any other name (any letter case).
 inline constexpr int SimInputBitMic = 5;
 inline constexpr int SimInputBitAdc0 = 6;
+// Where the simulator notes what a statement reads, the port inputs PINA..
+// PIND follow as bits 14..17; no sensor drives them.
+inline constexpr int SimInputBitPin0 = 14;
 int SimInputBit(std::string_view input);
 
 class TSimWorld {

@@ -33,6 +33,8 @@ std::uint32_t InputsRead(const TSimExpression& expression) {
             bits |= 1u << SimInputBitMic;
         else if (op.Code == TSimOp::TCode::Adc)
             bits |= 1u << (SimInputBitAdc0 + op.Index);
+        else if (op.Code == TSimOp::TCode::Pin)
+            bits |= 1u << (SimInputBitPin0 + op.Index);
     }
     return bits;
 }
@@ -57,18 +59,23 @@ std::string_view SimStopText(TSimStop stop) {
         return "last-line";
     case TSimStop::Error:
         return "error";
+    case TSimStop::Break:
+        return "break";
     }
     return "";
 }
 
 TSimulator::TSimulator(std::vector<TSimLine> lines, const TSimSettings& settings)
-    : ProgramLines(std::move(lines)), Config(settings) {
-    Compile();
+    : Config(settings) {
+    Compile(std::move(lines));
     Reset();
 }
 
-void TSimulator::Compile() {
-    Code.clear();
+void TSimulator::Compile(std::vector<TSimLine> lines) {
+    auto program = std::make_shared<TProgram>();
+    program->Lines = std::move(lines);
+    const std::vector<TSimLine>& ProgramLines = program->Lines;
+    std::vector<TRunLine>& Code = program->Code;
     // Where each listing line leads: the first line that runs at or after it.
     std::vector<std::size_t> codeFrom(ProgramLines.size() + 1, 0);
     for (std::size_t i = ProgramLines.size(); i-- > 0;) {
@@ -89,7 +96,15 @@ void TSimulator::Compile() {
         run.Line = i;
         for (const TSimExpression& argument : run.Statement.Args)
             run.InputsRead |= InputsRead(argument);
+        program->InputsRead |= run.InputsRead;
+        const TSimStatementKind kind = run.Statement.Kind;
+        if (kind == TSimStatementKind::Assign || kind == TSimStatementKind::For ||
+            (kind == TSimStatementKind::Next && !run.Statement.AnyLoop))
+            program->VarsWritten |= 1u << run.Statement.Var;
     }
+    program->CodeOfLine.assign(ProgramLines.size(), NoLine);
+    for (std::size_t c = 0; c < Code.size(); ++c)
+        program->CodeOfLine[Code[c].Line] = c;
     // The first line with each number, as the robot searches its lines,
     // found once for all jumps: a scan per jump would make a long program
     // that jumps a lot cost the square of its length to load.
@@ -110,6 +125,8 @@ void TSimulator::Compile() {
             found != firstOfNumber.end())
             run.Jump = codeFrom[found->second];
     }
+    Program = std::move(program);
+    CodeView = Program->Code;
 }
 
 void TSimulator::Reset(const TSimSettings& settings) {
@@ -128,6 +145,9 @@ void TSimulator::Reset() {
     FaultInfo = TSimFault{};
     Loops.clear();
     Returns.clear();
+    StartCounts.assign(Code().size(), 0);
+    Noticed.clear();
+    AtStop = false;
     X = Y = Heading = 0;
     BumpCount = 0;
     Blocked = false;
@@ -149,6 +169,7 @@ void TSimulator::Reset() {
     ChangeCount = 0;
     Vars.fill(0);
     VarsSet = 0;
+    VarsChanged = 0;
     Leds.reset();
     DdrValues.fill(0);
     PortValues.fill(0);
@@ -157,8 +178,6 @@ void TSimulator::Reset() {
     Melody.clear();
     LastSaid.reset();
     EventList.clear();
-    for (TRunLine& run : Code)
-        run.Noticed = false;
 }
 
 void TSimulator::SetWorld(std::shared_ptr<const TSimWorld> world) {
@@ -213,7 +232,7 @@ TSimStop TSimulator::Step() {
             Finish = Pending;
         return Finish;
     }
-    if (Pc >= Code.size()) {
+    if (Pc >= Code().size()) {
         Finish = TSimStop::LastLine;
         return Finish;
     }
@@ -232,7 +251,7 @@ TSimStop TSimulator::RunUntil(std::int64_t untilMs, std::uint64_t maxSteps) {
     TSimStop stop = TSimStop::Time;
     std::uint64_t steps = 0;
     while (Pending == TSimStop::None) {
-        if (Pc >= Code.size()) {
+        if (Pc >= Code().size()) {
             Pending = TSimStop::LastLine;
             break;
         }
@@ -243,6 +262,10 @@ TSimStop TSimulator::RunUntil(std::int64_t untilMs, std::uint64_t maxSteps) {
             break;
         }
         AdvanceTo(NextStart);
+        if (!StopAt.empty() && StopAt[Pc] != 0 && !AtStop && StopsBefore()) {
+            AtStop = true;
+            return TSimStop::Break;
+        }
         Begin();
         ++steps;
         if (Finished())
@@ -256,8 +279,121 @@ TSimStop TSimulator::RunUntil(std::int64_t untilMs, std::uint64_t maxSteps) {
     return stop;
 }
 
+bool TSimulator::SetVariable(int index, std::int16_t value) {
+    if (index < 0 || index >= int(SimVariableCount))
+        return false;
+    Vars[std::size_t(index)] = value;
+    VarsSet |= 1u << index;
+    return true;
+}
+
+std::vector<TSimulator::TOpenLoop> TSimulator::OpenLoops() const {
+    std::vector<TOpenLoop> loops;
+    loops.reserve(Loops.size());
+    for (const TLoop& loop : Loops)
+        loops.push_back(TOpenLoop{Code()[loop.Body - 1].Line, loop.Var, loop.Limit});
+    return loops;
+}
+
+std::vector<TSimulator::TOpenCall> TSimulator::OpenCalls() const {
+    std::vector<TOpenCall> calls;
+    calls.reserve(Returns.size());
+    for (const std::size_t back : Returns) {
+        calls.push_back(TOpenCall{Code()[back - 1].Line,
+                                  back < Code().size() ? Code()[back].Line : NoLine});
+    }
+    return calls;
+}
+
+std::size_t TSimulator::NextLine() const {
+    return Pc < Code().size() ? Code()[Pc].Line : NoLine;
+}
+
+std::uint64_t TSimulator::Starts(std::size_t line) const {
+    if (line >= Program->CodeOfLine.size() || Program->CodeOfLine[line] == NoLine)
+        return 0;
+    return StartCounts[Program->CodeOfLine[line]];
+}
+
+bool TSimulator::SetBreakpoint(std::size_t line, std::uint64_t hitCount) {
+    if (line >= Program->CodeOfLine.size() || Program->CodeOfLine[line] == NoLine)
+        return false;
+    const std::size_t code = Program->CodeOfLine[line];
+    hitCount = std::max<std::uint64_t>(hitCount, 1);
+    const auto found = std::find_if(BreakList.begin(), BreakList.end(),
+                                    [code](const TBreakpoint& b) { return b.Code == code; });
+    if (found != BreakList.end())
+        found->HitCount = hitCount;
+    else
+        BreakList.push_back(TBreakpoint{code, hitCount});
+    MarkStops();
+    return true;
+}
+
+void TSimulator::ClearBreakpoint(std::size_t line) {
+    if (line >= Program->CodeOfLine.size())
+        return;
+    const std::size_t code = Program->CodeOfLine[line];
+    std::erase_if(BreakList, [code](const TBreakpoint& b) { return b.Code == code; });
+    MarkStops();
+}
+
+void TSimulator::ClearBreakpoints() {
+    BreakList.clear();
+    MarkStops();
+}
+
+std::vector<std::pair<std::size_t, std::uint64_t>> TSimulator::Breakpoints() const {
+    std::vector<std::pair<std::size_t, std::uint64_t>> list;
+    for (const TBreakpoint& b : BreakList)
+        list.emplace_back(Code()[b.Code].Line, b.HitCount);
+    std::sort(list.begin(), list.end());
+    return list;
+}
+
+bool TSimulator::RunToLine(std::size_t line) {
+    if (line >= Program->CodeOfLine.size() || Program->CodeOfLine[line] == NoLine)
+        return false;
+    RunTo = line;
+    MarkStops();
+    return true;
+}
+
+void TSimulator::CancelRunToLine() {
+    RunTo = NoLine;
+    MarkStops();
+}
+
+// StopAt anew from the breakpoints and the line to run to; empty, its
+// memory given back (snapshots keep none), when there is nothing to stop at.
+void TSimulator::MarkStops() {
+    if (BreakList.empty() && RunTo == NoLine) {
+        StopAt = std::vector<std::uint8_t>();
+        return;
+    }
+    StopAt.assign(Code().size(), 0);
+    for (const TBreakpoint& b : BreakList)
+        StopAt[b.Code] |= StopBreak;
+    if (RunTo != NoLine)
+        StopAt[Program->CodeOfLine[RunTo]] |= StopRunTo;
+}
+
+bool TSimulator::StopsBefore() {
+    const std::uint8_t stops = StopAt[Pc];
+    if (stops & StopRunTo) {
+        CancelRunToLine();
+        return true;
+    }
+    for (const TBreakpoint& b : BreakList) {
+        // This start is the count's or a later one.
+        if (b.Code == Pc)
+            return StartCounts[Pc] + 1 >= b.HitCount;
+    }
+    return false;
+}
+
 void TSimulator::Fail(TSimErrorCode code) {
-    FaultInfo = TSimFault{code, Code[Pc].Line};
+    FaultInfo = TSimFault{code, Code()[Pc].Line};
     Finish = TSimStop::Error;
 }
 
@@ -286,10 +422,13 @@ std::int64_t TSimulator::MoveFor(std::int64_t at, std::int16_t units, TSimWheels
 // scheduled, and NextStart moves to its end.
 void TSimulator::Begin() {
     using TKind = TSimStatementKind;
-    const TRunLine& run = Code[Pc];
+    const TRunLine& run = Code()[Pc];
     const TSimStatement& s = run.Statement;
     Current = run.Line;
     ++StepCount;
+    ++StartCounts[Pc];
+    AtStop = false;
+    VarsChanged = 0;
     if (Listener)
         Listener(run.Line, Now);
     if (WorldData && (run.InputsRead & WorldData->MountedBits()) != 0)
@@ -392,8 +531,7 @@ void TSimulator::Begin() {
     case TKind::Assign:
         if (!Evaluate(s.Args[0], a))
             return;
-        Vars[s.Var] = a;
-        VarsSet |= 1u << s.Var;
+        Assign(s.Var, a);
         break;
     case TKind::For: {
         if (!Evaluate(s.Args[0], a) || !Evaluate(s.Args[1], b))
@@ -407,8 +545,7 @@ void TSimulator::Begin() {
             }
         }
         Loops.push_back(TLoop{s.Var, b, Pc + 1});
-        Vars[s.Var] = a;
-        VarsSet |= 1u << s.Var;
+        Assign(s.Var, a);
         break;
     }
     case TKind::Next: {
@@ -424,8 +561,7 @@ void TSimulator::Begin() {
         Loops.resize(i); // loops opened inside this one are left
         TLoop& loop = Loops.back();
         const std::int16_t value = std::int16_t(Vars[loop.Var] + 1);
-        Vars[loop.Var] = value;
-        VarsSet |= 1u << loop.Var;
+        Assign(loop.Var, value);
         if (value <= loop.Limit)
             next = loop.Body;
         else
@@ -469,8 +605,10 @@ void TSimulator::Begin() {
         Pending = TSimStop::End;
         break;
     case TKind::NotSimulated:
-        if (!run.Noticed) {
-            Code[Pc].Noticed = true;
+        if (Noticed.empty())
+            Noticed.assign(Code().size(), false);
+        if (!Noticed[Pc]) {
+            Noticed[Pc] = true;
             EventList.push_back(TSimEvent{TSimEvent::TKind::NotSimulated, Now, run.Line, 0, 0});
         }
         break;

@@ -30,9 +30,18 @@
 // wall stops moves exactly as on the bare floor.
 //
 // Running. Step() runs one statement to its end; RunUntil() runs statements
-// until a time, a number of statements or the program's end, and may stop in
-// the middle of a statement (the pose is then that of the moment). Errors
-// stop the run; the fault names the code and the line.
+// until a time, a number of statements, a breakpoint or the program's end,
+// and may stop in the middle of a statement (the pose is then that of the
+// moment). Errors stop the run; the fault names the code and the line.
+//
+// Debugging. A breakpoint on a line that runs stops RunUntil() just before
+// the line's statement starts (the clock at its start, nothing of it done)
+// for the N-th time and every time after; RunToLine() is a breakpoint for
+// the next start of a line only. Step() never stops at one: it runs the
+// statement the run stopped before. A copy of the simulator is a complete
+// run of its own that shares the compiled program with the original, so
+// keeping copies as snapshots costs the state of the run, not the program
+// (see SimTimeline.h).
 
 #include "sim/SimInputs.h"
 #include "sim/SimListing.h"
@@ -48,6 +57,8 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
+#include <utility>
 #include <vector>
 
 class TSimWorld;
@@ -73,9 +84,10 @@ enum class TSimStop : std::uint8_t {
     End,      // END was run
     LastLine, // the program ran past its last line
     Error,    // a fault stopped it (Fault())
+    Break,    // RunUntil(): a breakpoint or the line to run to; its statement is next
 };
 
-// "end", "last-line", "time", "steps", "error"; "" for None.
+// "end", "last-line", "time", "steps", "error", "break"; "" for None.
 std::string_view SimStopText(TSimStop stop);
 
 struct TSimFault {
@@ -113,7 +125,7 @@ public:
 
     explicit TSimulator(std::vector<TSimLine> lines, const TSimSettings& settings = {});
 
-    const std::vector<TSimLine>& Lines() const { return ProgramLines; }
+    const std::vector<TSimLine>& Lines() const { return Program->Lines; }
     const TSimSettings& Settings() const { return Config; }
 
     // Back to the start: clock, pose, wheels, variables, registers, stacks,
@@ -168,6 +180,18 @@ public:
     std::int16_t Variable(int index) const { return Vars[std::size_t(index)]; }
     // Bit i set once variable i (0 = A) has been given a value.
     std::uint32_t VariablesSet() const { return VarsSet; }
+    // Bit i set when the statement last started gave variable i a value it
+    // did not hold before (its first value counts, even 0).
+    std::uint32_t VariablesChanged() const { return VarsChanged; }
+    // Gives a variable a value by hand, as a pupil does while the run is
+    // paused; the statements that follow read it. False for an index
+    // outside A to Z.
+    bool SetVariable(int index, std::int16_t value);
+    // Bit i set when some statement of the program sets variable i (an
+    // assignment, FOR or NEXT), whether or not it has run.
+    std::uint32_t VariablesWritten() const { return Program->VarsWritten; }
+    // The inputs some statement of the program reads, as SimInputBit's bits.
+    std::uint32_t InputsReadByProgram() const { return Program->InputsRead; }
 
     // The value of the last LED statement (the lamps are active-low: a
     // clear bit lights its lamp); nothing before the first.
@@ -199,18 +223,84 @@ public:
     const std::vector<TSimEvent>& Events() const { return EventList; }
     std::vector<TSimEvent> TakeEvents();
 
+    // The loops open now, outermost first: the FOR's line, its variable and
+    // its limit.
+    struct TOpenLoop {
+        std::size_t ForLine = 0; // index into Lines()
+        int Var = 0;             // 0 = A
+        std::int16_t Limit = 0;
+        bool operator==(const TOpenLoop&) const = default;
+    };
+    std::vector<TOpenLoop> OpenLoops() const;
+    // The calls open now, outermost first: the GOSUB's line and the line its
+    // RETURN goes on with (NoLine when the GOSUB was the last line).
+    struct TOpenCall {
+        std::size_t GosubLine = 0;
+        std::size_t ReturnLine = NoLine;
+        bool operator==(const TOpenCall&) const = default;
+    };
+    std::vector<TOpenCall> OpenCalls() const;
+
+    // The line of the statement that starts next (index into Lines()), or
+    // NoLine once the program has run past its last line.
+    std::size_t NextLine() const;
+    // How many times the statement of a line has started since the reset
+    // (0 for a line that does not run).
+    std::uint64_t Starts(std::size_t line) const;
+
+    // Breakpoints, by index into Lines(); kept by Reset() and copies. A
+    // breakpoint stops RunUntil() before the `hitCount`-th start of the
+    // line's statement and every later one (a count of 0 is taken as 1).
+    // False, and nothing set, for a line that does not run (a comment line)
+    // or is out of range.
+    bool SetBreakpoint(std::size_t line, std::uint64_t hitCount = 1);
+    void ClearBreakpoint(std::size_t line);
+    void ClearBreakpoints();
+    // Lines with a breakpoint and their hit counts, in line order.
+    std::vector<std::pair<std::size_t, std::uint64_t>> Breakpoints() const;
+    // Run to here: RunUntil() stops before the next start of the line's
+    // statement, whatever its count, and then forgets the line. Replaces an
+    // earlier one; false, and nothing set, for a line that does not run.
+    bool RunToLine(std::size_t line);
+    void CancelRunToLine();
+    // The line RunToLine() waits for, or NoLine.
+    std::size_t RunToTarget() const { return RunTo; }
+    // RunUntil() stopped before the statement at NextLine() for a
+    // breakpoint: the next RunUntil() starts it without stopping there
+    // again. Set by hand, a run replayed to that moment is paused as the
+    // original was.
+    bool StoppedAtBreak() const { return AtStop; }
+    void SetStoppedAtBreak(bool stopped) { AtStop = stopped; }
+
     // Called as each statement starts, with its line and time; for traces.
     using TStatementListener = std::function<void(std::size_t line, std::int64_t timeMs)>;
     void SetStatementListener(TStatementListener listener) { Listener = std::move(listener); }
+    const TStatementListener& StatementListener() const { return Listener; }
 
 private:
     struct TRunLine {
         TSimStatement Statement;
-        std::size_t Line = 0;      // index into ProgramLines
+        std::size_t Line = 0;      // index into Lines
         std::size_t Jump = NoLine; // Goto, If, Gosub: index into Code, or NoLine
-        bool Noticed = false;      // NotSimulated: the notice was given
         // The inputs its expressions read, as SimInputBit's bits.
         std::uint32_t InputsRead = 0;
+    };
+    // The program as loaded, never changed afterwards: shared by copies.
+    struct TProgram {
+        std::vector<TSimLine> Lines;
+        std::vector<TRunLine> Code;
+        // Index into Code of each line's statement, NoLine for lines that
+        // do not run.
+        std::vector<std::size_t> CodeOfLine;
+        std::uint32_t VarsWritten = 0;
+        std::uint32_t InputsRead = 0;
+    };
+    // What the run does at a statement before it starts (bits of StopAt).
+    static constexpr std::uint8_t StopBreak = 1;
+    static constexpr std::uint8_t StopRunTo = 2;
+    struct TBreakpoint {
+        std::size_t Code = 0; // index into Code
+        std::uint64_t HitCount = 1;
     };
     struct TLoop {
         std::uint8_t Var;
@@ -222,8 +312,22 @@ private:
         TSimWheels Wheels;
     };
 
-    void Compile();
+    void Compile(std::vector<TSimLine> lines);
+    // The program's statements, kept at hand: the run reads them at every
+    // statement.
+    std::span<const TRunLine> Code() const { return CodeView; }
     void Begin();
+    // The statement at Pc is one to stop before (StopAt says it may be); a
+    // line to run to is forgotten once reached.
+    bool StopsBefore();
+    void MarkStops();
+    void Assign(std::size_t var, std::int16_t value) {
+        const std::uint32_t bit = 1u << var;
+        if (Vars[var] != value || (VarsSet & bit) == 0)
+            VarsChanged |= bit;
+        Vars[var] = value;
+        VarsSet |= bit;
+    }
     void Fail(TSimErrorCode code);
     bool Evaluate(const TSimExpression& expression, std::int16_t& value);
     void AdvanceTo(std::int64_t t);
@@ -239,8 +343,8 @@ private:
     // Motion for `units` time units at these speeds from `at`, then a stop.
     std::int64_t MoveFor(std::int64_t at, std::int16_t units, TSimWheels wheels);
 
-    std::vector<TSimLine> ProgramLines;
-    std::vector<TRunLine> Code;
+    std::shared_ptr<const TProgram> Program;
+    std::span<const TRunLine> CodeView; // Program->Code
     TSimSettings Config;
     TSimInputs InputValues;
     TStatementListener Listener;
@@ -256,6 +360,20 @@ private:
     TSimFault FaultInfo;
     std::vector<TLoop> Loops;
     std::vector<std::size_t> Returns;
+    // Starts of each statement (index into Code) since the reset.
+    std::vector<std::uint64_t> StartCounts;
+    // NotSimulated statements whose notice was given (index into Code);
+    // empty until the first.
+    std::vector<bool> Noticed;
+
+    // Breakpoints: StopAt has a byte per statement once any is set (empty
+    // otherwise, so a run without them looks at nothing).
+    std::vector<TBreakpoint> BreakList;
+    std::vector<std::uint8_t> StopAt;
+    std::size_t RunTo = NoLine; // a line
+    // Stopped before the statement at Pc: RunUntil() starts it without
+    // stopping there again.
+    bool AtStop = false;
 
     // The robot.
     double X = 0, Y = 0, Heading = 0; // heading in radians, [0, 2 pi)
@@ -264,6 +382,7 @@ private:
     std::size_t ChangeCount = 0;
     std::array<std::int16_t, SimVariableCount> Vars{};
     std::uint32_t VarsSet = 0;
+    std::uint32_t VarsChanged = 0;
     std::optional<std::int16_t> Leds;
     std::array<std::int16_t, SimPortCount> DdrValues{};
     std::array<std::int16_t, SimPortCount> PortValues{};

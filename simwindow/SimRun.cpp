@@ -26,16 +26,30 @@ void TSimRun::Load(std::vector<TSimLine> lines, const TSimSettings& settings) {
     }
     Simulator = std::make_unique<TSimulator>(std::move(lines), settings);
     Simulator->Inputs() = inputs;
+    if (WorldValue)
+        Simulator->SetWorld(WorldValue); // at the scene's start
     Listen();
-    TrailPoints.assign(1, TTrailPoint{});
-    ++TrailVersionValue;
+    RestartTrail();
 }
 
 void TSimRun::Reset(const TSimSettings& settings) {
     if (!Simulator)
         return;
     Simulator->Reset(settings);
-    TrailPoints.assign(1, TTrailPoint{});
+    RestartTrail();
+}
+
+void TSimRun::SetWorld(std::shared_ptr<const TSimWorld> world, const TSimSettings& settings) {
+    WorldValue = std::move(world);
+    if (!Simulator)
+        return;
+    Simulator->SetWorld(WorldValue);
+    Reset(settings);
+}
+
+void TSimRun::RestartTrail() {
+    const TSimPose start = Simulator->Pose();
+    TrailPoints.assign(1, TTrailPoint{start.XMm, start.YMm});
     ++TrailVersionValue;
 }
 

@@ -9,6 +9,7 @@
 // frame when its budget or its time is spent. No Qt here, so a frame's cost
 // is measured and tested without a window.
 
+#include "sim/SimWorld.h"
 #include "sim/Simulator.h"
 
 #include <cstdint>
@@ -48,6 +49,13 @@ public:
     // Back to the start with these settings; the inputs stay.
     void Reset(const TSimSettings& settings);
 
+    // The world the robot runs in: the floor its sensors read, the walls
+    // that stop it, its start. None: the bare floor, the start at (0, 0).
+    // Kept for every program loaded after; the run goes back to the start
+    // in it.
+    void SetWorld(std::shared_ptr<const TSimWorld> world, const TSimSettings& settings);
+    const std::shared_ptr<const TSimWorld>& World() const { return WorldValue; }
+
     // True when the caller's frame time is spent.
     using TOutOfTime = std::function<bool()>;
 
@@ -70,8 +78,11 @@ public:
 private:
     void Listen();
     void AddTrailPoint();
+    // The trail back to its first point, where the robot is now.
+    void RestartTrail();
 
     std::unique_ptr<TSimulator> Simulator;
+    std::shared_ptr<const TSimWorld> WorldValue;
     std::vector<TTrailPoint> TrailPoints;
     std::uint64_t TrailVersionValue = 0;
     std::uint32_t ProgramVariables = 0;

@@ -15,6 +15,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString Group = u"simulation"_s;
+const QString SceneGroup = u"simulation_scene"_s;
 
 QString Latin1(std::string_view text) {
     return QString::fromLatin1(text.data(), qsizetype(text.size()));
@@ -79,6 +80,28 @@ void StoreSimSettings(const TSimSettings& settings) {
         else
             store->setValue(Latin1(name), QString::fromStdString(text));
     }
+}
+
+TStoredScene ReadStoredScene() {
+    const std::unique_ptr<QSettings> store = OpenProgramSettings();
+    store->beginGroup(SceneGroup);
+    TStoredScene scene;
+    if (const QString file = store->value(u"file"_s).toString(); !file.isEmpty())
+        scene = {TStoredScene::TKind::File, file};
+    else if (const QString title = store->value(u"example"_s).toString(); !title.isEmpty())
+        scene = {TStoredScene::TKind::Example, title};
+    return scene;
+}
+
+void StoreScene(const TStoredScene& scene) {
+    const std::unique_ptr<QSettings> store = OpenProgramSettings();
+    store->beginGroup(SceneGroup);
+    store->remove(u"file"_s);
+    store->remove(u"example"_s);
+    if (scene.Kind == TStoredScene::TKind::File)
+        store->setValue(u"file"_s, scene.Value);
+    else if (scene.Kind == TStoredScene::TKind::Example)
+        store->setValue(u"example"_s, scene.Value);
 }
 
 QString SimUnitsMeaning(const TSimSettings& settings) {

@@ -16,6 +16,18 @@
 TSimSettings ReadStoredSimSettings();
 void StoreSimSettings(const TSimSettings& settings);
 
+// The scene the window showed last, opened again next time: one of the
+// example scenes by its title, or a file by its path; none for the bare
+// floor. Group "simulation_scene", key "example" or "file".
+struct TStoredScene {
+    enum class TKind { None, Example, File };
+    TKind Kind = TKind::None;
+    QString Value; // the example's title or the file's path
+    bool operator==(const TStoredScene&) const = default;
+};
+TStoredScene ReadStoredScene();
+void StoreScene(const TStoredScene& scene);
+
 // What a setting is called in the window and the unit it is counted in.
 QString SimSettingCaption(std::string_view name);
 QString SimSettingUnit(std::string_view name);

@@ -4,25 +4,37 @@
 #include "blocks/controls/LedLamp.h"
 #include "gbk/GbkText.h"
 #include "sim/SimListing.h"
+#include "files/UserFile.h"
 #include "sim/SimWorld.h"
 #include "simwindow/SceneEditor.h"
+#include "simwindow/SceneExamples.h"
+#include "simwindow/SceneFile.h"
 #include "simwindow/ServoDial.h"
 #include "simwindow/SimFloor.h"
 #include "simwindow/SimSettingsStore.h"
 #include "simwindow/SimSpeech.h"
 #include "simwindow/SimText.h"
+#include "simwindow/frmSceneRobot.h"
 #include "simwindow/frmSimSettings.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTimer>
@@ -70,6 +82,35 @@ QString NoteName(int midi) {
     return u"MIDI %1"_s.arg(midi);
 }
 
+// The sensor the scene's robot has on an input ("PC0", "MIC", "ADC3"), if any.
+const TSceneSensor* SensorOn(const TScene& scene, std::string_view input) {
+    for (const TSceneSensor& sensor : scene.Robot.Sensors) {
+        if (sensor.Input == input)
+            return &sensor;
+    }
+    return nullptr;
+}
+
+std::string PcName(int n) {
+    return "PC" + std::to_string(n);
+}
+
+std::string AdcName(int n) {
+    return "ADC" + std::to_string(n);
+}
+
+// What the sensor panel says of a mounted input: which sensor and where.
+QString MountedTip(const TSceneSensor& sensor) {
+    return u"%1 接着%2（向右 %3 毫米，向前 %4 毫米）\n读数来自场景，不能手动设置；"
+           u"在“场景 > 机器人…”里可以改"_s.arg(QString::fromStdString(sensor.Input),
+                                                  SceneSensorKindCaption(sensor.Kind),
+                                                  OneDecimal(sensor.AtMm.X),
+                                                  OneDecimal(sensor.AtMm.Y));
+}
+
+// The example scenes live in the resources under this folder.
+const QString ExampleSceneFolder = u":/scenes"_s;
+
 QString StopText(TSimStop stop) {
     switch (stop) {
     case TSimStop::End:
@@ -91,6 +132,8 @@ TFormSimulate::TFormSimulate(QWidget* parent) : QWidget(parent, Qt::Window) {
     SettingsValue = ReadStoredSimSettings();
 
     auto* column = new QVBoxLayout(this);
+    MakeSceneMenu();
+    column->setMenuBar(MenuBar);
     auto* controls = new QHBoxLayout;
     RunButton = new QPushButton(u"运行"_s, this);
     PauseButton = new QPushButton(u"暂停"_s, this);
@@ -108,6 +151,10 @@ TFormSimulate::TFormSimulate(QWidget* parent) : QWidget(parent, Qt::Window) {
                                                       ResetButton, SpeedBox})
         controls->addWidget(w);
     controls->addStretch(1);
+    SceneLabel = new QLabel(this);
+    SceneLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    controls->addWidget(SceneLabel);
+    controls->addSpacing(12);
     EditSceneButton = new QPushButton(u"编辑场景"_s, this);
     controls->addWidget(EditSceneButton);
     controls->addWidget(SettingsButton);
@@ -130,6 +177,13 @@ TFormSimulate::TFormSimulate(QWidget* parent) : QWidget(parent, Qt::Window) {
     ErrorLabel->setStyleSheet(u"QLabel { color: #b00000; font-weight: bold; }"_s);
     ErrorLabel->hide();
     column->addWidget(ErrorLabel);
+    SceneMessageLabel = new QLabel(this);
+    SceneMessageLabel->setObjectName(u"SceneMessage"_s);
+    SceneMessageLabel->setWordWrap(true);
+    SceneMessageLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    SceneMessageLabel->setStyleSheet(u"QLabel { color: #b00000; }"_s);
+    SceneMessageLabel->hide();
+    column->addWidget(SceneMessageLabel);
 
     auto* middle = new QHBoxLayout;
     Floor = new TSimFloor(this);
@@ -176,11 +230,289 @@ TFormSimulate::TFormSimulate(QWidget* parent) : QWidget(parent, Qt::Window) {
     });
 
     SetText(UnitsLabel, UnitsText(SettingsValue));
+    ReopenStoredScene();
     UpdateButtons();
     ShowState();
 }
 
 TFormSimulate::~TFormSimulate() = default;
+
+void TFormSimulate::MakeSceneMenu() {
+    MenuBar = new QMenuBar(this);
+    SceneMenu = MenuBar->addMenu(u"场景(&S)"_s);
+    SceneMenu->setObjectName(u"SceneMenu"_s);
+    SceneMenu->setToolTipsVisible(true);
+    for (const TSceneExample& example : SceneExamples()) {
+        QAction* action = SceneMenu->addAction(example.Title);
+        action->setToolTip(u"示例场景；配套的程序在主窗口“帮助 > 示例 > %1”"_s.arg(example.Program));
+        const QString title = example.Title;
+        connect(action, &QAction::triggered, this, [this, title] { OpenExampleScene(title); });
+        ExampleSceneActions << action;
+    }
+    SceneMenu->addSeparator();
+    NewSceneAction = SceneMenu->addAction(u"新建场景"_s);
+    NewSceneAction->setToolTip(u"空地面：没有线、墙、区域和光源，机器人没有传感器"_s);
+    OpenSceneAction = SceneMenu->addAction(u"打开场景…"_s);
+    SaveSceneAction = SceneMenu->addAction(u"保存场景"_s);
+    SaveSceneAsAction = SceneMenu->addAction(u"另存场景…"_s);
+    SceneMenu->addSeparator();
+    RobotAction = SceneMenu->addAction(u"机器人…"_s);
+    RobotAction->setToolTip(u"机器人的起点、大小和传感器"_s);
+    connect(NewSceneAction, &QAction::triggered, this, [this] { NewScene(); });
+    connect(OpenSceneAction, &QAction::triggered, this, [this] { OpenSceneClick(); });
+    connect(SaveSceneAction, &QAction::triggered, this, [this] { SaveSceneClick(); });
+    connect(SaveSceneAsAction, &QAction::triggered, this, [this] { SaveSceneAsClick(); });
+    connect(RobotAction, &QAction::triggered, this, [this] { RobotClick(); });
+}
+
+void TFormSimulate::SetScene(const TScene& scene, const QString& path) {
+    StopRunning();
+    SceneValue = scene;
+    ScenePathValue = path;
+    // The run starts again in the new world; its trail and marks go.
+    SimRun.SetWorld(std::make_shared<const TSimWorld>(scene), SettingsValue);
+    ShownRow = -1;
+    emit RunCleared();
+    if (CanRun)
+        ErrorLabel->hide();
+    ShowMountedInputs();
+    ReadInputs();
+    ShowSceneName();
+    UpdateButtons();
+    emit SceneChanged();
+    ShowState();
+}
+
+void TFormSimulate::ShowSceneName() {
+    QString name = QString::fromStdString(SceneValue.Name);
+    if (name.isEmpty())
+        name = ScenePathValue.isEmpty() ? u"空地面"_s : QFileInfo(ScenePathValue).fileName();
+    QStringList notes;
+    const bool example = ScenePathValue.startsWith(ExampleSceneFolder);
+    if (example)
+        notes << u"示例"_s;
+    // Changed since it was opened or saved: 保存场景 keeps it.
+    if (SceneValue != OpenedScene)
+        notes << u"已改动，未保存"_s;
+    SetText(SceneLabel, u"场景：%1"_s.arg(name) +
+                            (notes.isEmpty() ? QString() : u"（%1）"_s.arg(notes.join(u'，'))));
+    SceneLabel->setToolTip(ScenePathValue.isEmpty() || example
+                               ? QString()
+                               : QDir::toNativeSeparators(ScenePathValue));
+}
+
+void TFormSimulate::ShowSceneMessage(const QString& message) {
+    SceneMessageLabel->setText(message);
+    SceneMessageLabel->setVisible(!message.isEmpty());
+}
+
+QString TFormSimulate::SceneMessage() const {
+    return SceneMessageLabel->text();
+}
+
+void TFormSimulate::TakeScene(const TScene& scene, const QString& path) {
+    ShowSceneMessage(QString());
+    OpenedScene = scene;
+    SetScene(scene, path);
+    Floor->ResetView();
+    RememberScene();
+}
+
+bool TFormSimulate::OpenExampleScene(const QString& title) {
+    const TSceneExample* example = FindSceneExample(title);
+    QFile file(example ? example->Path : QString());
+    if (!example || !file.open(QIODevice::ReadOnly)) {
+        ShowSceneMessage(u"没有示例场景“%1”。"_s.arg(title));
+        return false;
+    }
+    const QByteArray text = file.readAll();
+    std::string error;
+    const std::optional<TScene> scene =
+        ReadScene(std::string_view(text.constData(), std::size_t(text.size())),
+                  ExampleSceneFolder.toStdString(), QtScenePictureReader(), error);
+    if (!scene) {
+        ShowSceneMessage(u"示例场景“%1”不能使用：%2"_s.arg(title, QString::fromStdString(error)));
+        return false;
+    }
+    TakeScene(*scene, example->Path);
+    return true;
+}
+
+bool TFormSimulate::OpenSceneFile(const QString& file) {
+    QString error;
+    const std::optional<TScene> scene = ReadSceneFile(file, error);
+    if (!scene) {
+        ShowSceneMessage(u"%1（仍用原来的场景）"_s.arg(error));
+        return false;
+    }
+    TakeScene(*scene, QFileInfo(file).absoluteFilePath());
+    return true;
+}
+
+void TFormSimulate::NewScene() {
+    TakeScene(TScene{}, QString());
+}
+
+bool TFormSimulate::SaveSceneTo(const QString& file) {
+    const QFileInfo target(file);
+    TScene scene = SceneValue;
+    if (!scene.Floor.Image.empty()) {
+        // The picture's path is kept relative to the scene file's folder:
+        // found again from where the scene was, named from where it goes.
+        const QString image = QString::fromStdString(scene.Floor.Image);
+        QString absolute = image;
+        if (QDir::isRelativePath(image)) {
+            const bool fromFile =
+                !ScenePathValue.isEmpty() && !ScenePathValue.startsWith(ExampleSceneFolder);
+            absolute = fromFile ? QFileInfo(ScenePathValue).absoluteDir().absoluteFilePath(image)
+                                : QFileInfo(image).absoluteFilePath();
+        }
+        scene.Floor.Image = QDir::fromNativeSeparators(
+                                target.absoluteDir().relativeFilePath(absolute))
+                                .toStdString();
+    }
+    try {
+        WriteSceneFile(file, scene);
+    } catch (const EUserFileError& e) {
+        ShowSceneMessage(u"场景没有保存：%1"_s.arg(e.Message()));
+        return false;
+    }
+    ShowSceneMessage(QString());
+    // The same scene, now from its file: the run goes on where it is.
+    SceneValue = scene;
+    OpenedScene = scene;
+    ScenePathValue = target.absoluteFilePath();
+    ShowSceneName();
+    RememberScene();
+    return true;
+}
+
+// Where the file dialogs start: the folder of the scene's file, else home.
+QString TFormSimulate::SceneFolder() const {
+    return ScenePathValue.isEmpty() || ScenePathValue.startsWith(ExampleSceneFolder)
+               ? QDir::homePath()
+               : QFileInfo(ScenePathValue).absolutePath();
+}
+
+void TFormSimulate::OpenSceneClick() {
+    const QString folder = SceneFolder();
+    const QString file = QFileDialog::getOpenFileName(this, u"打开场景"_s, folder,
+                                                      u"场景文件 (*.json);;所有文件 (*)"_s);
+    if (!file.isEmpty())
+        OpenSceneFile(file);
+}
+
+void TFormSimulate::SaveSceneClick() {
+    if (ScenePathValue.isEmpty() || ScenePathValue.startsWith(ExampleSceneFolder))
+        SaveSceneAsClick();
+    else
+        SaveSceneTo(ScenePathValue);
+}
+
+void TFormSimulate::SaveSceneAsClick() {
+    QString suggested = ScenePathValue.isEmpty() || ScenePathValue.startsWith(ExampleSceneFolder)
+                            ? QString::fromStdString(SceneValue.Name)
+                            : ScenePathValue;
+    if (suggested.isEmpty())
+        suggested = u"场景"_s;
+    if (!suggested.endsWith(u".json"_s, Qt::CaseInsensitive))
+        suggested += u".json"_s;
+    suggested = QDir(SceneFolder()).absoluteFilePath(suggested);
+    QString file = QFileDialog::getSaveFileName(this, u"保存场景"_s, suggested,
+                                                u"场景文件 (*.json)"_s);
+    if (file.isEmpty())
+        return;
+    if (QFileInfo(file).suffix().isEmpty())
+        file += u".json"_s;
+    SaveSceneTo(file);
+}
+
+void TFormSimulate::RobotClick() {
+    TFormSceneRobot dialog(this);
+    dialog.SetScene(SceneValue);
+    if (dialog.exec() == QDialog::Accepted)
+        SetScene(dialog.Scene(), ScenePathValue);
+}
+
+void TFormSimulate::RememberScene() {
+    TStoredScene stored;
+    if (ScenePathValue.startsWith(ExampleSceneFolder)) {
+        for (const TSceneExample& example : SceneExamples()) {
+            if (example.Path == ScenePathValue)
+                stored = {TStoredScene::TKind::Example, example.Title};
+        }
+    } else if (!ScenePathValue.isEmpty()) {
+        stored = {TStoredScene::TKind::File, ScenePathValue};
+    }
+    StoreScene(stored);
+}
+
+void TFormSimulate::ReopenStoredScene() {
+    const TStoredScene stored = ReadStoredScene();
+    bool opened = false;
+    if (stored.Kind == TStoredScene::TKind::Example)
+        opened = OpenExampleScene(stored.Value);
+    else if (stored.Kind == TStoredScene::TKind::File)
+        opened = OpenSceneFile(stored.Value);
+    if (opened)
+        return;
+    // The bare floor; what could not be opened is still remembered, so a
+    // file on a stick not plugged in now opens again another time.
+    const QString problem = SceneMessage();
+    SetScene(TScene{}, QString());
+    if (!problem.isEmpty())
+        ShowSceneMessage(u"上次用的场景没有打开，现在是空地面。"_s + problem);
+}
+
+void TFormSimulate::ShowMountedInputs() {
+    SensorBox->setTitle(SceneValue.Robot.Sensors.empty()
+                            ? u"传感器（运行时可以改）"_s
+                            : u"传感器（运行时可以改；灰色的接着场景里的传感器）"_s);
+    for (int n = 0; n < SimPcCount; ++n) {
+        QCheckBox* box = PcSwitches[size_t(n)];
+        const TSceneSensor* sensor = SensorOn(SceneValue, PcName(n));
+        box->setEnabled(sensor == nullptr);
+        box->setToolTip(sensor ? MountedTip(*sensor) : QString());
+    }
+    // The whole row greyed: its name, the slider and the figure.
+    const auto mark = [this](QLabel* caption, QSlider* slider, QLabel* value,
+                             const std::string& input) {
+        const TSceneSensor* sensor = SensorOn(SceneValue, input);
+        const QString tip = sensor ? MountedTip(*sensor) : QString();
+        for (QWidget* w : std::initializer_list<QWidget*>{caption, slider, value}) {
+            w->setEnabled(sensor == nullptr);
+            w->setToolTip(tip);
+        }
+    };
+    mark(MicCaption, MicSlider, MicValue, "MIC");
+    for (int n = 0; n < SimAdcCount; ++n)
+        mark(AdcCaptions[size_t(n)], AdcSliders[size_t(n)], AdcValues[size_t(n)], AdcName(n));
+}
+
+void TFormSimulate::ShowSensedInputs() {
+    if (!SimRun.Loaded() || SceneValue.Robot.Sensors.empty())
+        return;
+    const TSimInputs sensed = SimRun.Sim().SensedInputs();
+    // Shown without passing them back as the pupil's settings.
+    for (int n = 0; n < SimPcCount; ++n) {
+        QCheckBox* box = PcSwitches[size_t(n)];
+        if (!SensorOn(SceneValue, PcName(n)))
+            continue;
+        const QSignalBlocker blocker(box);
+        box->setChecked(sensed.Pc[size_t(n)] != 0);
+    }
+    const auto show = [this](QSlider* slider, QLabel* label, const std::string& input,
+                             std::int16_t value) {
+        if (!SensorOn(SceneValue, input))
+            return;
+        const QSignalBlocker blocker(slider);
+        slider->setValue(value);
+        SetText(label, QString::number(value));
+    };
+    show(MicSlider, MicValue, "MIC", sensed.Mic);
+    for (int n = 0; n < SimAdcCount; ++n)
+        show(AdcSliders[size_t(n)], AdcValues[size_t(n)], AdcName(n), sensed.Adc[size_t(n)]);
+}
 
 QWidget* TFormSimulate::MakeSceneEditing() {
     SceneEditor = new TSceneEditor(this);
@@ -217,13 +549,6 @@ void TFormSimulate::EditScene(bool on) {
     }
     SceneEditBar->setVisible(on);
     UpdateButtons();
-    ShowState();
-}
-
-void TFormSimulate::SetScene(const TScene& scene) {
-    SceneValue = scene;
-    if (SimRun.Loaded())
-        SimRun.Sim().SetWorld(std::make_shared<const TSimWorld>(scene));
     ShowState();
 }
 
@@ -294,6 +619,7 @@ QWidget* TFormSimulate::MakeInstruments() {
     column->addWidget(portBox);
 
     auto* sensorBox = new QGroupBox(u"传感器（运行时可以改）"_s, panel);
+    SensorBox = sensorBox;
     auto* sensorGrid = new QGridLayout(sensorBox);
     auto* switches = new QHBoxLayout;
     for (int n = 0; n < SimPcCount; ++n) {
@@ -302,24 +628,26 @@ QWidget* TFormSimulate::MakeInstruments() {
         connect(PcSwitches[size_t(n)], &QCheckBox::toggled, this, [this] { ReadInputs(); });
     }
     sensorGrid->addLayout(switches, 0, 0, 1, 3);
-    const auto addSlider = [&](const QString& name, int row) {
+    const auto addSlider = [&](const QString& name, int row, QLabel*& caption, QLabel*& value) {
         auto* slider = new QSlider(Qt::Horizontal, sensorBox);
         slider->setObjectName(name);
         slider->setRange(0, SliderMax);
-        auto* value = new QLabel(u"0"_s, sensorBox);
+        value = new QLabel(u"0"_s, sensorBox);
         value->setMinimumWidth(value->fontMetrics().horizontalAdvance(u"00000"_s));
-        sensorGrid->addWidget(new QLabel(name, sensorBox), row, 0);
+        caption = new QLabel(name, sensorBox);
+        sensorGrid->addWidget(caption, row, 0);
         sensorGrid->addWidget(slider, row, 1);
         sensorGrid->addWidget(value, row, 2);
-        connect(slider, &QSlider::valueChanged, this, [this, value](int v) {
-            value->setText(QString::number(v));
+        connect(slider, &QSlider::valueChanged, this, [this, label = value](int v) {
+            label->setText(QString::number(v));
             ReadInputs();
         });
         return slider;
     };
-    MicSlider = addSlider(u"MIC"_s, 1);
+    MicSlider = addSlider(u"MIC"_s, 1, MicCaption, MicValue);
     for (int n = 0; n < SimAdcCount; ++n)
-        AdcSliders[size_t(n)] = addSlider(u"ADC%1"_s.arg(n), n + 2);
+        AdcSliders[size_t(n)] =
+            addSlider(u"ADC%1"_s.arg(n), n + 2, AdcCaptions[size_t(n)], AdcValues[size_t(n)]);
     column->addWidget(sensorBox);
     column->addStretch(1);
     return panel;
@@ -328,12 +656,19 @@ QWidget* TFormSimulate::MakeInstruments() {
 void TFormSimulate::ReadInputs() {
     if (!SimRun.Loaded())
         return;
+    // An input with a sensor on it follows the scene: its widget only shows
+    // what the sensor reads (and is disabled).
     TSimInputs& inputs = SimRun.Sim().Inputs();
-    for (int n = 0; n < SimPcCount; ++n)
-        inputs.Pc[size_t(n)] = PcSwitches[size_t(n)]->isChecked() ? 1 : 0;
-    inputs.Mic = std::int16_t(MicSlider->value());
-    for (int n = 0; n < SimAdcCount; ++n)
-        inputs.Adc[size_t(n)] = std::int16_t(AdcSliders[size_t(n)]->value());
+    for (int n = 0; n < SimPcCount; ++n) {
+        if (!SensorOn(SceneValue, PcName(n)))
+            inputs.Pc[size_t(n)] = PcSwitches[size_t(n)]->isChecked() ? 1 : 0;
+    }
+    if (!SensorOn(SceneValue, "MIC"))
+        inputs.Mic = std::int16_t(MicSlider->value());
+    for (int n = 0; n < SimAdcCount; ++n) {
+        if (!SensorOn(SceneValue, AdcName(n)))
+            inputs.Adc[size_t(n)] = std::int16_t(AdcSliders[size_t(n)]->value());
+    }
     for (int p = 0; p < SimPortCount; ++p)
         inputs.Pin[size_t(p)] = std::int16_t(PinBoxes[size_t(p)]->value());
 }
@@ -634,6 +969,7 @@ void TFormSimulate::ShowState() {
                                                                     : QString::number(
                                                                           *sim.ShownPhrase()))
                                        : std::nullopt);
+    ShowSensedInputs();
     Floor->FollowRun();
     Floor->update();
 }

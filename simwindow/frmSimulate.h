@@ -12,20 +12,31 @@
 // and a time limit, so the window answers at once whatever the program does.
 // The window tells which listing row is being run and where a run stopped on
 // an error; the main window shows those on its listing and chart.
+//
+// The robot runs in a scene (floor, lines, walls, zones, lights, its start
+// and sensors) chosen in the 场景 menu: an example, a file, or the bare
+// floor. The scene in use is kept in the settings and opened again next
+// time. An input with a sensor on it follows the scene: its switch or
+// slider shows what the sensor reads and cannot be set by hand.
 
 #include "sim/SimScene.h"
 #include "sim/SimSettings.h"
 #include "simwindow/SimRun.h"
 
 #include <QElapsedTimer>
+#include <QList>
 #include <QWidget>
 
 #include <array>
 #include <functional>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLabel;
+class QMenu;
+class QMenuBar;
 class QPlainTextEdit;
 class QPushButton;
 class QSlider;
@@ -98,6 +109,49 @@ public:
     // keeps them in the settings.
     void ApplySettings(const TSimSettings& settings);
 
+    // The scene in use and where it came from: a file's path, an example's
+    // place in the resources (":/scenes/…"), or empty for one never saved.
+    const TScene& Scene() const { return SceneValue; }
+    const QString& ScenePath() const { return ScenePathValue; }
+    // Runs in this scene from now on (the run goes back to the start in
+    // it). `path` is where it came from, as ScenePath says; the editor
+    // hands each change in with the path it had.
+    void SetScene(const TScene& scene, const QString& path);
+    // A change to the scene in use (the editor's, the robot dragged to its
+    // start): it keeps its path.
+    void SetScene(const TScene& scene) { SetScene(scene, ScenePathValue); }
+
+    // The 场景 menu. A scene that cannot be read is refused with a message
+    // in the window naming what is wrong, and the scene in use stays.
+    bool OpenExampleScene(const QString& title);
+    bool OpenSceneFile(const QString& file);
+    // 新建场景: the bare floor, the robot with no sensor.
+    void NewScene();
+    // Writes the scene to the file (a picture's path made relative to its
+    // folder) and takes it as the scene's path. False with the reason in
+    // the window.
+    bool SaveSceneTo(const QString& file);
+    void OpenSceneClick();
+    // 保存场景: to its file; an example or a new scene asks where.
+    void SaveSceneClick();
+    void SaveSceneAsClick();
+    // 机器人…: the robot dialog; what it keeps becomes the scene.
+    void RobotClick();
+    // What the window says about the scene now (a refused file); empty when
+    // nothing.
+    QString SceneMessage() const;
+
+    QMenuBar* MenuBar = nullptr;
+    QMenu* SceneMenu = nullptr;
+    QList<QAction*> ExampleSceneActions;
+    QAction* NewSceneAction = nullptr;
+    QAction* OpenSceneAction = nullptr;
+    QAction* SaveSceneAction = nullptr;
+    QAction* SaveSceneAsAction = nullptr;
+    QAction* RobotAction = nullptr;
+    QLabel* SceneLabel = nullptr;
+    QLabel* SceneMessageLabel = nullptr;
+
     QPushButton* RunButton = nullptr;
     QPushButton* PauseButton = nullptr;
     QPushButton* StepButton = nullptr;
@@ -123,6 +177,12 @@ public:
     std::array<QCheckBox*, 5> PcSwitches{};
     QSlider* MicSlider = nullptr;
     std::array<QSlider*, 8> AdcSliders{};
+    QGroupBox* SensorBox = nullptr;
+    // Each slider's name and the figure beside it.
+    QLabel* MicCaption = nullptr;
+    QLabel* MicValue = nullptr;
+    std::array<QLabel*, 8> AdcCaptions{};
+    std::array<QLabel*, 8> AdcValues{};
 
     // Editing the scene on the floor (编辑场景): the bar above the floor and
     // the editor; every edit becomes the window's scene.
@@ -132,11 +192,6 @@ public:
     // Starts (a copy of the scene in use) or ends editing the scene.
     void EditScene(bool on);
 
-    // Stand-in for the scene handling of the 场景 menu, which replaces it:
-    // keeps the scene the editor starts from and takes its edits.
-    void SetScene(const TScene& scene);
-    const TScene& Scene() const { return SceneValue; }
-
 signals:
     // The listing row (from 0) of the statement being run.
     void CurrentRowChanged(int row);
@@ -144,15 +199,30 @@ signals:
     void RuntimeErrorAtRow(int row, const QString& message);
     // The run went back to the start: what the last one marked is cleared.
     void RunCleared();
+    // Another scene is in use, or the scene in use changed.
+    void SceneChanged();
 
 protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
     QWidget* MakeInstruments();
+    void MakeSceneMenu();
     QWidget* MakeSceneEditing();
     void FollowSceneInEditor();
     void ReadInputs();
+    // The sensor panel: which inputs the scene's sensors set, and their
+    // values now.
+    void ShowMountedInputs();
+    void ShowSensedInputs();
+    // Uses a scene just opened (or new) from now on and remembers it.
+    void TakeScene(const TScene& scene, const QString& path);
+    void ShowSceneMessage(const QString& message);
+    // "场景：迷宫（示例，已改动，未保存）" beside the units.
+    void ShowSceneName();
+    QString SceneFolder() const;
+    void RememberScene();
+    void ReopenStoredScene();
     void AfterRun(TSimStop stop, bool showRow);
     void TakeEvents();
     void ShowRow(bool force);
@@ -161,6 +231,9 @@ private:
     QString StatementText(std::size_t line) const;
 
     TSimRun SimRun;
+    TScene SceneValue;
+    TScene OpenedScene; // as it was opened or last saved
+    QString ScenePathValue;
     QString LoadedListing; // what the run was loaded from
     TSimSettings SettingsValue;
     bool RunningFlag = false;
@@ -171,5 +244,4 @@ private:
     int ShownRow = -1;
     TNotePlayer* Player = nullptr;
     TSimSpeech* Speech = nullptr;
-    TScene SceneValue;
 };

@@ -4,8 +4,11 @@
 // long program that jumps a lot, read and run from its listing lines: its
 // cost must grow with the program, not with its square. Last a bumper
 // program in a maze of 5,041 walls against the same scene without them.
+// Then the debugger: a run with breakpoints against the same run without,
+// and the worst seek of the timeline over a 10-minute run of 10,000 blocks.
 
 #include "sim/SimListing.h"
+#include "sim/SimTimeline.h"
 #include "sim/SimWorld.h"
 #include "sim/Simulator.h"
 
@@ -201,5 +204,90 @@ void BM_BumperInMaze(benchmark::State& state) {
         benchmark::Counter(double(steps), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_BumperInMaze)->Arg(-1)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The nested loops of BM_NestedLoops with breakpoints that never stop the
+// run: range 0 none; 1 one on a line that never runs (the jump over it
+// skips it) and one on END; 2 those and breakpoints on the three lines of
+// the inner loop with a count the run never reaches, so the busiest
+// statements each ask whether this is their start to stop at.
+void BM_Breakpoints(benchmark::State& state) {
+    TSimulator sim = Make({"FOR I=1 TO 100", "FOR J=1 TO 100", "K=(I*J) MOD 7", "IF K=3 THEN 70",
+                           "C=C+1", "NEXT J", "NEXT I", "GOTO 20", "END"});
+    constexpr std::uint64_t Never = std::numeric_limits<std::uint64_t>::max();
+    if (state.range(0) >= 1) {
+        sim.SetBreakpoint(9); // END, after the GOTO that loops for ever
+    }
+    if (state.range(0) >= 2) {
+        sim.SetBreakpoint(3, Never);
+        sim.SetBreakpoint(4, Never);
+        sim.SetBreakpoint(6, Never);
+    }
+    RunSteps(state, sim);
+}
+BENCHMARK(BM_Breakpoints)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// 10,000 blocks as the window runs them: a forever loop round groups of a
+// counting loop that drives, turns, lights a lamp, adds and tests. With the
+// statement time 0 (range 0) only the motions move the clock, so ten
+// minutes hold many more statements than at 1 ms (range 1).
+std::vector<std::string> LongProgram() {
+    std::vector<std::string> statements;
+    while (statements.size() + 10 <= 10'000) {
+        const std::string next = std::to_string(20 + 10 * (statements.size() + 9));
+        statements.insert(statements.end(),
+                          {"FOR I=1 TO 20", "A=A+I*3", "IF A MOD 5=0 THEN " + next, "B=B+1",
+                           "C=(A+B) MOD 7", "LED C", "NEXT I", "FD 2", "LT 1", "D=D+1"});
+    }
+    statements.push_back("GOTO 20");
+    return statements;
+}
+
+// A 10-minute run recorded as the window records it (frames of 20 ms of
+// the robot's time and at most 4,096 statements, a switch changed every
+// second), then a seek to the moment just before the snapshot that is
+// furthest in statements from the one before it: the longest replay.
+void BM_TimelineWorstSeek(benchmark::State& state) {
+    TSimSettings settings;
+    settings.StatementMs = int(state.range(0));
+    std::vector<std::string> lines{"10 REM \"DEDEVAV\""};
+    int number = 20;
+    for (const std::string& statement : LongProgram()) {
+        lines.push_back(std::to_string(number) + " REM \"" + statement + "\"");
+        number += 10;
+    }
+    TSimTimeline timeline(TSimulator(ReadSimListing(lines), settings));
+    std::int64_t nextSwitch = 1000;
+    while (timeline.EndMs() < 600'000 && !timeline.Live().Finished()) {
+        timeline.RunUntil(timeline.EndMs() + 20, 4096);
+        if (timeline.EndMs() >= nextSwitch) {
+            TSimInputs inputs = timeline.Live().Inputs();
+            inputs.Pc[0] = std::int16_t(1 - inputs.Pc[0]);
+            timeline.SetInputs(inputs);
+            nextSwitch += 1000;
+        }
+    }
+    // The furthest replay: by statements between neighbouring snapshots.
+    const std::vector<std::int64_t> times = timeline.SnapshotTimesMs();
+    std::int64_t worst = 0;
+    std::uint64_t worstSteps = 0;
+    for (std::size_t i = 1; i < times.size(); ++i) {
+        if (times[i] - 1 <= times[i - 1])
+            continue;
+        const std::uint64_t steps =
+            timeline.StateAt(times[i] - 1).Steps() - timeline.StateAt(times[i - 1]).Steps();
+        if (steps > worstSteps) {
+            worstSteps = steps;
+            worst = times[i] - 1;
+        }
+    }
+    for (auto _ : state) {
+        const TSimulator at = timeline.StateAt(worst);
+        benchmark::DoNotOptimize(at.Steps());
+    }
+    state.counters["run_steps"] = double(timeline.Live().Steps());
+    state.counters["snapshots"] = double(timeline.SnapshotCount());
+    state.counters["replayed_steps"] = double(worstSteps);
+}
+BENCHMARK(BM_TimelineWorstSeek)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "app/HelpHandler.h"
 #include "codegen/CompileProgram.h"
 #include "codegen/ProgramCheck.h"
+#include "simwindow/SceneExamples.h"
 
 #include "HandlerWindow.h"
 
@@ -18,6 +19,8 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -109,6 +112,17 @@ TEST(HelpHandler, EveryExampleOpensAsAnUnsavedCopyThatCompilesWithoutErrors) {
             ADD_FAILURE() << "problem " << int(problem.Code) << " at block " << problem.Block;
     }
     EXPECT_TRUE(w.Warnings.isEmpty());
+}
+
+// Each example scene of the simulation window names the example chart
+// written for it, and that chart is under 帮助 > 示例.
+TEST(HelpHandler, EveryExampleSceneHasItsChartAmongTheExamples) {
+    for (const TSceneExample& scene : SceneExamples()) {
+        SCOPED_TRACE(scene.Title.toStdString());
+        EXPECT_TRUE(std::any_of(THelpHandler::Examples().begin(), THelpHandler::Examples().end(),
+                                [&](const THelpExample& e) { return e.Title == scene.Program; }));
+        EXPECT_FALSE(ResourceBytes(scene.Path).isEmpty());
+    }
 }
 
 TEST(HelpHandler, ACancelledSaveQuestionKeepsTheChart) {

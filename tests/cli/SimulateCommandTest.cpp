@@ -1,6 +1,6 @@
-// The simulate command as a user runs it: golden traces and end states of
-// listings written as the compile writes them, the exit codes, and a chart
-// compiled and then run.
+// The simulate command as a user runs it: golden traces, end states and
+// records of listings written as the compile writes them, the exit codes,
+// and a chart compiled and then run.
 
 #include <QDir>
 #include <QFile>
@@ -62,7 +62,8 @@ QJsonObject EndState(const TRun& run) {
 
 // One golden case: NAME.args holds the listing's file name on its first line
 // and the arguments on its second; NAME.out is stdout, NAME.err stderr (none:
-// nothing on stderr).
+// nothing on stderr). An argument {record} is a file in a fresh folder, and
+// NAME.csv what --record must write there.
 std::vector<std::string> GoldenCases() {
     std::vector<std::string> names;
     for (const QString& file : QDir(GoldenDir).entryList({u"*.args"_s}, QDir::Files, QDir::Name))
@@ -79,6 +80,9 @@ TEST_P(SimulateGolden, PrintsTheGoldenTraceAndEndState) {
     ASSERT_GE(argsFile.size(), 2);
     QStringList args{u"simulate"_s, argsFile[0]};
     args += argsFile[1].split(u' ', Qt::SkipEmptyParts);
+    QTemporaryDir dir;
+    const QString recordPath = dir.filePath(u"record.csv"_s);
+    args.replaceInStrings(u"{record}"_s, recordPath);
     const TRun run = RunProgram(args);
     EXPECT_EQ(QString::fromUtf8(run.Out),
               QString::fromUtf8(ReadBytes(GoldenDir + u'/' + name + u".out"_s)));
@@ -86,6 +90,14 @@ TEST_P(SimulateGolden, PrintsTheGoldenTraceAndEndState) {
               QString::fromUtf8(ReadBytes(GoldenDir + u'/' + name + u".err"_s)));
     const bool error = EndState(run).value(u"ended"_s).toString() == u"error"_s;
     EXPECT_EQ(run.ExitCode, error ? 1 : 0);
+    const QString goldenRecord = GoldenDir + u'/' + name + u".csv"_s;
+    EXPECT_EQ(argsFile[1].contains(u"{record}"_s), QFile::exists(goldenRecord));
+    if (QFile::exists(goldenRecord)) {
+        const QByteArray record = ReadBytes(recordPath);
+        EXPECT_EQ(QString::fromUtf8(record), QString::fromUtf8(ReadBytes(goldenRecord)));
+        // A row for each statement started, under the header.
+        EXPECT_EQ(record.count('\n') - 1, EndState(run).value(u"steps"_s).toInteger());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SimulateGolden, ::testing::ValuesIn(GoldenCases()),
@@ -170,6 +182,22 @@ TEST(SimulateCommand, ExitCodesSayWhatWentWrong) {
          u"--set 不能设置输入 PC0"_s},
         {{u"square.txt"_s, u"--scene"_s, u"scene_box.json"_s, u"--scene=bad_scene.json"_s}, 2,
          u"--scene 只能给一次"_s},
+        // A breakpoint names a line that runs, and a count from 1.
+        {{u"gosub.txt"_s, u"--break"_s, u"35"_s}, 2, u"--break 35：程序清单中没有第 35 行"_s},
+        {{u"gosub.txt"_s, u"--break=20"_s, u"--break"_s, u"60"_s}, 2, u"第 60 行是注释行"_s},
+        {{u"gosub.txt"_s, u"--break"_s, u"30:0"_s}, 2, u"--break 的值“30:0”不对"_s},
+        {{u"gosub.txt"_s, u"--break"_s, u"30:"_s}, 2, u"“行号:次数”"_s},
+        {{u"gosub.txt"_s, u"--break"_s, u"L1"_s}, 2, u"“行号:次数”"_s},
+        {{u"gosub.txt"_s, u"--break"_s}, 2, u"--break 后面缺少值"_s},
+        // The record never takes the place of the listing or the scene, and
+        // a record that cannot be written is a failure, not a result.
+        {{u"gosub.txt"_s, u"--record"_s, u"gosub.txt"_s}, 2, u"--record 不能写到"_s},
+        {{u"scene_box.txt"_s, u"--scene"_s, u"scene_box.json"_s, u"--record"_s,
+          u"scene_box.json"_s},
+         2, u"--record 不能写到"_s},
+        {{u"gosub.txt"_s, u"--record"_s, u"a.csv"_s, u"--record=b.csv"_s}, 2,
+         u"--record 只能给一次"_s},
+        {{u"gosub.txt"_s, u"--record"_s, u"no-such-folder/run.csv"_s}, 1, u"记录文件"_s},
     };
     for (const TCase& c : cases) {
         const TRun run = RunProgram(QStringList{u"simulate"_s} + c.Args);
@@ -181,6 +209,7 @@ TEST(SimulateCommand, ExitCodesSayWhatWentWrong) {
     EXPECT_EQ(RunProgram({u"compile"_s, u"x.rer"_s, u"--trace"_s}).ExitCode, 2);
     const TRun help = RunProgram({u"--help"_s});
     EXPECT_TRUE(QString::fromUtf8(help.Out).contains(u"simulate 清单.txt"_s));
+    EXPECT_TRUE(QString::fromUtf8(help.Out).contains(u"[--break 行号[:次数]]… [--record 记录.csv]"_s));
 }
 
 TEST(SimulateCommand, AWalledBoxKeepsABumperProgramInsideAndCountsItsBumps) {

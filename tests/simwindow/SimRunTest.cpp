@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <limits>
-
 #include <cmath>
+#include <limits>
+#include <memory>
 
 using namespace simwindow_test;
 using namespace Qt::StringLiterals;
@@ -102,6 +102,38 @@ TEST(SimRun, ALoadKeepsTheInputsAndAResetTheTrailsStart) {
     EXPECT_EQ(run.Trail()[0].YMm, 0.0);
     run.Load(Lines({u"A=ADC3"_s}), {});
     EXPECT_EQ(run.Sim().Inputs().Adc[3], 120);
+}
+
+// A world set before a program is loaded, or while one runs, is the world of
+// every program loaded after: the robot starts at the scene's start (and the
+// trail with it) and stops at its walls.
+TEST(SimRun, TheWorldStaysForEveryProgramAndTheTrailStartsAtItsStart) {
+    TScene scene;
+    scene.Robot.AtMm = {100, -50};
+    scene.Robot.HeadingDeg = 0;
+    scene.Walls.push_back({{{0, 100}, {200, 100}}, 10}); // 150 mm ahead of the start
+    const auto world = std::make_shared<const TSimWorld>(scene);
+    for (const bool loadedFirst : {false, true}) {
+        SCOPED_TRACE(loadedFirst ? "set on a loaded run" : "set before the load");
+        TSimRun run;
+        if (loadedFirst)
+            run.Load(Lines({u"FD 10"_s}), {});
+        run.SetWorld(world, {});
+        if (!loadedFirst)
+            run.Load(Lines({u"FD 10"_s}), {});
+        ASSERT_EQ(run.Trail().size(), 1u);
+        EXPECT_EQ(run.Trail()[0].XMm, 100.0);
+        EXPECT_EQ(run.Trail()[0].YMm, -50.0);
+        run.Load(Lines({u"FD 1000"_s}), {});
+        EXPECT_EQ(run.World(), world);
+        EXPECT_EQ(run.Trail()[0].YMm, -50.0);
+        run.Advance(100'000, 1000, {});
+        ASSERT_TRUE(run.Sim().Finished());
+        // Stopped with its body (60 mm) against the wall's face at y = 95.
+        EXPECT_NEAR(run.Sim().Pose().YMm, 35.0, 0.5);
+        EXPECT_NEAR(run.Trail().back().YMm, 35.0, 0.5);
+        EXPECT_EQ(run.Sim().Bumps(), 1u);
+    }
 }
 
 } // namespace
