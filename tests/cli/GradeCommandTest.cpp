@@ -165,6 +165,15 @@ TEST(GradeCommand, EachExampleTaskIsSolvedByItsChart) {
     }
 }
 
+// The example task beside the example scenes, solved by the maze example.
+TEST(GradeCommand, TheExampleMazeTaskIsSolvedByTheMazeExample) {
+    const QString examples = QStringLiteral(DD_SOURCE_DIR) + u"/docs/examples"_s;
+    const TRun run = RunProgram({u"grade"_s, u"tasks/maze.json"_s, u"maze.rer"_s, u"square.rer"_s},
+                                examples);
+    EXPECT_EQ(run.ExitCode, 1) << run.Err.toStdString();
+    EXPECT_EQ(run.Out, u"maze.rer: 通过\nsquare.rer: 未通过：没有到达“终点”\n"_s);
+}
+
 TEST(GradeCommand, IsInTheHelp) {
     const TRun help = RunProgram({u"--help"_s});
     EXPECT_TRUE(help.Out.contains(u"grade 任务.json 路径… [--csv 表格.csv]"_s));
