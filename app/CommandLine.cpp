@@ -2,6 +2,7 @@
 
 #include "chart/ChartExport.h"
 #include "app/ProblemText.h"
+#include "app/CommandLineGrade.h"
 #include "app/CommandLineSimulate.h"
 #include "blocks/BlockCatalogue.h"
 #include "codegen/CompileProgram.h"
@@ -99,6 +100,15 @@ QString UsageText() {
            u"（ended 为 break）；\n"
            u"                                             --record 把每条语句开始时的时间、行号、位置、"
            u"变量和输入写成 CSV 文件\n"
+           u"  dedevav-flow grade 任务.json 路径… [--csv 表格.csv]\n"
+           u"                                             按任务的目标给每个图表（.rer）或程序清单"
+           u"（.txt）评分，路径也可以是文件夹\n"
+           u"                                             （其中的 .rer 和 .txt 文件，按名称排序）；"
+           u"每个文件一行：“路径: 通过”、\n"
+           u"                                             “路径: 未通过：原因”或“路径: 无法运行：原因”；"
+           u"--csv 另写一个 UTF-8 表格；\n"
+           u"                                             全部通过时退出码为 0，有未通过的为 1，"
+           u"任务文件不能使用时为 2\n"
            u"  dedevav-flow --help                        显示本说明\n"
            u"  dedevav-flow --version                     显示版本\n"_s.arg(SerialDeviceExample())
                .arg(DefaultSimulateUntilMs)
@@ -464,6 +474,7 @@ int Run(const QStringList& args) {
     bool withListing = false;
     bool pageBackground = false;
     TSimulateOptions simulate;
+    TGradeOptions grade;
     // "--name value" or "--name=value"; true when arg is that option.
     const auto optionValue = [&](qsizetype& i, const QString& name, QString& value) {
         const QString& arg = args[i];
@@ -544,6 +555,12 @@ int Run(const QStringList& args) {
             if (!simulate.RecordPath.isEmpty())
                 throw EUsageError(u"--record 只能给一次"_s);
             simulate.RecordPath = AbsolutePath(value);
+        } else if (command == u"grade"_s && optionValue(i, u"--csv"_s, value)) {
+            if (!grade.CsvPath.isEmpty())
+                throw EUsageError(u"--csv 只能给一次"_s);
+            if (value.isEmpty())
+                throw EUsageError(u"--csv 后面缺少表格文件"_s);
+            grade.CsvPath = AbsolutePath(value);
         } else if (arg.startsWith(u'-') && arg.size() > 1) {
             throw EUsageError(u"未知选项“%1”"_s.arg(arg));
         } else {
@@ -594,6 +611,13 @@ int Run(const QStringList& args) {
         simulate.ListingPath = AbsolutePath(operands[0]);
         return RunSimulate(simulate);
     }
+    if (command == u"grade"_s) {
+        if (operands.size() < 2)
+            throw EUsageError(u"grade 需要一个任务文件和至少一个图表、程序清单或文件夹"_s);
+        grade.TaskPath = AbsolutePath(operands[0]);
+        grade.Paths = operands.mid(1);
+        return RunGrade(grade);
+    }
     throw EUsageError(u"未知选项“%1”"_s.arg(command));
 }
 
@@ -603,7 +627,7 @@ bool IsCommand(const char* arg) {
     const std::string a(arg);
     return a == "compile" || a == "check" || a == "image" || a == "decompile" || a == "download" ||
            a == "ports" ||
-           a == "simulate" || a == "export-chart" || a == "-h" ||
+           a == "simulate" || a == "grade" || a == "export-chart" || a == "-h" ||
            (a.size() > 2 && a.starts_with("--"));
 }
 

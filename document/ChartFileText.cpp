@@ -30,9 +30,7 @@ QString ChartFileWhat() {
     return u"流程图文件"_s;
 }
 
-QString ChartDamageText(const TFileDamage& damage) {
-    if (!damage.Any())
-        return QString();
+QString ChartDamageDetails(const TFileDamage& damage) {
     QStringList details;
     if (damage.NoElement)
         details << u"文件中没有任何流程图内容"_s;
@@ -40,6 +38,12 @@ QString ChartDamageText(const TFileDamage& damage) {
         details << u"文件在中途就结束了"_s;
     if (damage.SkippedRecords > 0)
         details << u"有 %1 个模块记录无法载入，已跳过"_s.arg(damage.SkippedRecords);
+    return details.join(u"；"_s);
+}
+
+QString ChartDamageText(const TFileDamage& damage) {
+    if (!damage.Any())
+        return QString();
     return u"文件不完整，可能已损坏：只打开了能读出的部分（%1）。请检查流程图，"
-           u"保存时请用新的文件名，以免覆盖原来的文件。"_s.arg(details.join(u"；"_s));
+           u"保存时请用新的文件名，以免覆盖原来的文件。"_s.arg(ChartDamageDetails(damage));
 }

@@ -25,3 +25,5 @@ QString ChartFileWhat();
 struct TFileDamage;
 // The warning shown after opening a file that was not whole, or empty.
 QString ChartDamageText(const TFileDamage& damage);
+// What was not whole about it, "文件在中途就结束了；…"; empty when it was.
+QString ChartDamageDetails(const TFileDamage& damage);

@@ -541,6 +541,12 @@ std::optional<TScene> ReadScene(std::string_view text, const std::string& folder
         error = "不是 JSON 文件：" + jsonError;
         return std::nullopt;
     }
+    return ReadSceneValue(root, folder, readPicture, error);
+}
+
+std::optional<TScene> ReadSceneValue(const TJsonValue& root, const std::string& folder,
+                                     const TScenePictureReader& readPicture, std::string& error) {
+    error.clear();
     TScene scene;
     TSceneReader reader(folder, readPicture);
     if (!reader.Read(root, scene)) {

@@ -170,6 +170,12 @@ using TScenePictureReader =
 std::optional<TScene> ReadScene(std::string_view text, const std::string& folder,
                                 const TScenePictureReader& readPicture, std::string& error);
 
+// Reads a scene already read as JSON (one written inside another file, such
+// as a task): as ReadScene after the text's size and its JSON.
+struct TJsonValue;
+std::optional<TScene> ReadSceneValue(const TJsonValue& root, const std::string& folder,
+                                     const TScenePictureReader& readPicture, std::string& error);
+
 // The scene as a file's text (UTF-8 JSON, "scene": 1 first, two-space
 // indentation, a newline at the end). ReadScene of it gives the same scene
 // (the picture read again from its path).

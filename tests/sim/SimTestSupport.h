@@ -6,6 +6,7 @@
 #include "sim/Simulator.h"
 
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,7 +15,7 @@ namespace SimTestSupport {
 
 // The header line 10 REM "DEDEVAV", then one line per statement, numbered
 // 20, 30, ... with the statement quoted.
-inline std::vector<std::string> Listing(std::initializer_list<std::string_view> statements) {
+inline std::vector<std::string> Listing(std::span<const std::string_view> statements) {
     std::vector<std::string> lines{"10 REM \"DEDEVAV\""};
     int number = 20;
     for (std::string_view statement : statements) {
@@ -28,6 +29,10 @@ inline std::vector<std::string> Listing(std::initializer_list<std::string_view> 
         number += 10;
     }
     return lines;
+}
+
+inline std::vector<std::string> Listing(std::initializer_list<std::string_view> statements) {
+    return Listing(std::span<const std::string_view>(statements.begin(), statements.size()));
 }
 
 inline TSimulator Simulator(std::initializer_list<std::string_view> statements,
