@@ -1,6 +1,7 @@
 #include "sim/SimTask.h"
 
 #include "sim/SimJson.h"
+#include "sim/SimJsonPath.h"
 #include "sim/SimWorld.h"
 
 #include <algorithm>
@@ -31,30 +32,19 @@ const char* const InputNames[] = {"PC0",  "PC1",  "PC2",  "PC3",  "PC4",  "MIC",
                                   "ADC6", "ADC7", "PINA", "PINB", "PINC", "PIND"};
 
 std::string Upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    }
-    return out;
+    return AsciiUpper(text);
 }
 
-// The start of a text for a message: at most `bytes` bytes, not cutting a
-// UTF-8 character, with "…" when cut.
 std::string Clipped(const std::string& text, std::size_t bytes = 40) {
-    if (text.size() <= bytes)
-        return text;
-    while (bytes > 0 && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80)
-        --bytes;
-    return text.substr(0, bytes) + "…";
+    return ClippedForMessage(text, bytes);
 }
 
 std::string Indexed(const std::string& path, std::size_t index) {
-    return path + "[" + std::to_string(index) + "]";
+    return JsonItemIndexed(path, index);
 }
 
 std::string Member(const std::string& path, std::string_view key) {
-    return path.empty() ? std::string(key) : path + "." + std::string(key);
+    return JsonItemMember(path, key);
 }
 
 bool IsAbsolute(const std::string& path) {
