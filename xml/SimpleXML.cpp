@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <sys/stat.h>
 
 namespace {
@@ -56,6 +58,17 @@ std::string Trimmed(std::string_view text) {
 // messages carry it.
 std::string LastErrorText() {
     return std::strerror(errno);
+}
+
+// The reason for a failed open of path: a folder is named in our own words,
+// for each C library says something else (Windows says "Permission denied").
+std::string OpenErrorText(const std::string& path) {
+    const int error = errno;
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored))
+        return "Is a directory";
+    errno = error;
+    return LastErrorText();
 }
 
 } // namespace
@@ -953,7 +966,7 @@ void TSimpleXML::ReadText(std::string_view text) {
 void TSimpleXML::ReadFile(const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file)
-        throw EFileError("Cannot open file \"" + path + "\". " + LastErrorText());
+        throw EFileError("Cannot open file \"" + path + "\". " + OpenErrorText(path));
     std::string data;
     char buffer[65536];
     size_t got;
@@ -992,7 +1005,7 @@ void TSimpleXML::WriteFile(const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file)
         throw EFileError((exists ? "Cannot open file \"" : "Cannot create file \"") + path +
-                         "\". " + LastErrorText());
+                         "\". " + OpenErrorText(path));
     // A short write (a full disk) must not pass as a saved file.
     const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
     const int writeErrno = errno;

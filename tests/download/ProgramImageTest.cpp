@@ -226,8 +226,12 @@ TEST(ProgramImage, BuildImageReplacesTheFileAndReportsWriteErrors) {
     }
     Bytes buffer;
     BuildImage({"10 REM \"FD 1\""}, file.string(), buffer);
-    std::ifstream in(file, std::ios::binary);
-    const Bytes written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Bytes written;
+    {
+        // Closed before the folder is removed: Windows removes no open file.
+        std::ifstream in(file, std::ios::binary);
+        written.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
     EXPECT_EQ(written, buffer);
     EXPECT_EQ(written.size(), 15u);
 

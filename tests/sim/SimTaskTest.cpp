@@ -424,7 +424,9 @@ TEST(TaskFile, ASceneFileIsReadBesideTheTaskAndItsPictureBesideTheScene) {
     ASSERT_TRUE(task) << error;
     EXPECT_EQ(task->ScenePath, "scenes/corridor.json");
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0], (folder.Path / "scenes").string() + "/mat.png");
+    // The same file, whichever separators the platform spells it with.
+    EXPECT_EQ(std::filesystem::path(asked[0]).lexically_normal(),
+              (folder.Path / "scenes" / "mat.png").lexically_normal());
     ASSERT_TRUE(task->Scene.Floor.Picture);
 
     // The task as written names the scene, which reads back the same.
