@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Win32 serial port layer under Wine against the robot emulator on a
-# pseudo-terminal, mapped as COM1 in a Wine prefix made for this run:
+# pseudo-terminal, mapped as COM9 in a Wine prefix made for this run:
 # a download that works, a silent robot, an unplugged one, and three 4 KB
 # downloads timed against the protocol's floor (the aim: at most 1.10 times
 # it; WINE_SERIAL_RATIO=1 makes a slower one fail the run).
@@ -34,14 +34,18 @@ if [ ! -d "$WINEPREFIX/dosdevices" ]; then
     wineboot -i </dev/null >/dev/null 2>&1
 fi
 
+# Not COM1: Wine's mount manager keeps that one for the machine's own
+# /dev/ttyS0 and puts its link back while the tests run.
+port=COM9
+port_link=com9
 passed=0
 failed=0
-held_fds=()
 # One download: robot options, image size, the result expected; sets
 # $seconds and $robot_line.
 run_case() {
     local name="$1" options="$2" size="$3" expected="$4"
-    rm -f "$work/in" && mkfifo "$work/in"
+    # The last robot's device must not be taken for this one's.
+    rm -f "$work/in" "$work/device" && mkfifo "$work/in"
     "$robot" $options <"$work/in" >"$work/device" 2>"$work/robot.log" &
     local robot_pid=$!
     exec 3>"$work/in"
@@ -51,20 +55,13 @@ run_case() {
         [ -n "$device" ] && break
         sleep 0.05
     done
-    # Held open to the end of the run so that no later robot gets the same
-    # pseudo-terminal number: Wine's server would hand out the device it
-    # opened under that number before.
-    exec {held}<>"$device"
-    held_fds+=("$held")
-    ln -sfn "$device" "$WINEPREFIX/dosdevices/com1"
+    ln -sfn "$device" "$WINEPREFIX/dosdevices/$port_link"
     local line
-    local closed=""
-    for fd in "${held_fds[@]}"; do closed+=" $fd>&-"; done
     # As the transfer tests: the robot's own wait where it falls silent, a
     # longer one elsewhere so that a busy machine fails no download.
     local wait=500
     case "$options" in --silent*|--hang-up*) wait=100 ;; esac
-    eval 'DEDEVAV_ANSWER_WAIT_MS=$wait wine "$download" COM1 "$size" </dev/null >"$work/out" 2>&1 3>&-'"$closed" || true
+    DEDEVAV_ANSWER_WAIT_MS=$wait wine "$download" "$port" "$size" </dev/null >"$work/out" 2>&1 3>&- || true
     line=$(tr -d '\r' <"$work/out" | grep -m1 '^result' || true)
     exec 3>&-
     wait "$robot_pid" || true
