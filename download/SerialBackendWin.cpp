@@ -67,7 +67,7 @@ public:
             if (Notified.exchange(true))
                 return;
             QMetaObject::invokeMethod(
-                owner, [this, owner] {
+                owner.data(), [this, owner] {
                     if (!owner)
                         return;
                     Notified.store(false);
