@@ -62,7 +62,7 @@ run_case() {
     local wait=500
     case "$options" in --silent*|--hang-up*) wait=100 ;; esac
     DEDEVAV_ANSWER_WAIT_MS=$wait wine "$download" "$port" "$size" </dev/null >"$work/out" 2>&1 3>&- || true
-    line=$(tr -d '\r' <"$work/out" | grep -m1 '^result' || true)
+    line=$(tr -d '\r' <"$work/out" | grep -a -m1 '^result' || true)
     exec 3>&-
     wait "$robot_pid" || true
     robot_line=$(grep '^robot:' "$work/robot.log" || true)
@@ -97,5 +97,5 @@ for i in 1 2 3; do
         fi
     fi
 done
-echo "wine serial: $passed passed, $failed failed"
+echo "wine-serial: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
