@@ -48,6 +48,7 @@ void TSimulationHandler::MakeWindow() {
     connect(Form, &TFormSimulate::RuntimeErrorAtRow, this,
             Guarded([this](int row, const QString&) { ShowError(row); }));
     connect(Form, &TFormSimulate::RunCleared, this, Guarded([this] { ClearError(); }));
+    emit WindowMade(Form);
 }
 
 void TSimulationHandler::ShowError(int row) {

@@ -37,6 +37,13 @@ public:
     void Simulate();
     // The block the last run stopped on with an error, while it is marked.
     std::optional<TBlockId> ErrorBlock() const { return ErrorBlockId; }
+    // The simulation window, once the first run made it.
+    TFormSimulate* Window() const { return Form; }
+
+signals:
+    // The simulation window was just made: what a run takes from the main
+    // window besides its listing (the breakpoints) is handed to it here.
+    void WindowMade(TFormSimulate* form);
 
 private:
     void MakeWindow();

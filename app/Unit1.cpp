@@ -1,5 +1,6 @@
 #include "app/Unit1.h"
 
+#include "app/BreakpointHandler.h"
 #include "app/DocumentController.h"
 #include "app/DownloadHandler.h"
 #include "chart/ChartExport.h"
@@ -313,6 +314,7 @@ void TForm1::FormDestroy() {
     // The chain's elements delete their objects from the canvas, so the
     // chain goes before the canvas does.
     Editor.reset();
+    BreakpointOps.reset();
     Actions.reset();
     FlowChart1->OnSelectionChanged = nullptr;
     // Ending as it should: nothing to recover.
@@ -363,6 +365,9 @@ void TForm1::CreateHandlers() {
     ZoomResetAction = PictureOps->ZoomResetAction;
     ZoomShownAction = PictureOps->ZoomShownAction;
     SimulateAction = SimulationOps->SimulateAction;
+    BreakpointOps = std::make_unique<TBreakpointHandler>(FlowChart1, *ChainOps, *DocumentOps,
+                                                         *ListingOps, *SimulationOps, SimpleXML1);
+    BreakpointOps->ShowStatus = [this](const QString& text) { statusBar()->showMessage(text, 8000); };
     THelpHandler::TAsk help;
     help.AskToSave = [this] { return AskToSave(); };
     help.ShowChartTop = [this] {
@@ -443,6 +448,9 @@ void TForm1::CreateEditActions() {
         menu.addActions({CutAction, CopyAction, PasteAction, DuplicateAction, DeleteAction});
         menu.addSeparator();
         menu.addActions({MoveUpAction, MoveDownAction, EditAction});
+        menu.addSeparator();
+        menu.addActions({BreakpointOps->ToggleAction, BreakpointOps->ConditionAction,
+                         BreakpointOps->RunToHereAction});
         menu.addSeparator();
         menu.addAction(CopyPictureAction);
         menu.exec(at);
@@ -708,6 +716,8 @@ void TForm1::FlowChart1DblClick() {
 
 void TForm1::SetUpSimulation(QMenu* programMenu) {
     programMenu->addAction(SimulateAction);
+    programMenu->addActions({BreakpointOps->ToggleAction, BreakpointOps->ConditionAction,
+                             BreakpointOps->RunToHereAction, BreakpointOps->ClearAllAction});
     SimulateButton = MakeToolButton(u"SimulateButton"_s, u":/icons/toolbar/Simulate.svg"_s, 426,
                                     u"模拟运行"_s);
     connect(SimulateButton, &QToolButton::clicked, this, Guarded([this] { SimulateClick(); }));

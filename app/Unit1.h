@@ -49,6 +49,7 @@ class TListingController;
 class TPictureHandler;
 class TDownloadHandler;
 class TSimulationHandler;
+class TBreakpointHandler;
 class THelpHandler;
 
 class TForm1 : public QMainWindow {
@@ -222,6 +223,9 @@ public:
     QAction* SimulateAction = nullptr;
     TFormSimulate* FormSimulate = nullptr;
     void SimulateClick();
+    // Breakpoints on blocks for the simulation window (F8, the margin left
+    // of a block, 断点条件…, 运行到此处), held for the open chart.
+    TBreakpointHandler* Breakpoints() const { return BreakpointOps.get(); }
 
     static constexpr int ChartStartWidth = 282;
     static constexpr int ChartMinWidth = 180;
@@ -278,6 +282,7 @@ private:
     std::unique_ptr<TPictureHandler> PictureOps;
     std::unique_ptr<TDownloadHandler> DownloadOps;
     std::unique_ptr<TSimulationHandler> SimulationOps;
+    std::unique_ptr<TBreakpointHandler> BreakpointOps;
     std::unique_ptr<THelpHandler> HelpOps;
     std::unique_ptr<TAutosave> AutosaveOps;
     TBlockDialogs Dialogs;

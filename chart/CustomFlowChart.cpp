@@ -228,6 +228,10 @@ void TCustomFlowChart::mousePressEvent(QMouseEvent* event) {
     TFcItem* item = ItemAt(ToChart(pos));
     PressedObject = item && item->IsObject() ? static_cast<TFcObject*>(item) : nullptr;
     PressPos = pos;
+    if (item == nullptr && OnEmptyPress) {
+        OnEmptyPress(this, ToChart(pos));
+        return;
+    }
     if (item == nullptr || (item->IsObject() && item->Selected()))
         return;
     ClearSelection();

@@ -52,6 +52,9 @@ public:
     TNotifyEvent OnDblClick;
     // A left press with Shift held, on the item under the mouse (or none).
     std::function<void(TCustomFlowChart* sender, TFcItem* item)> OnShiftClick;
+    // A left press where no item is, at p (content coordinates): the margin
+    // beside the chain, where a click sets a breakpoint.
+    std::function<void(TCustomFlowChart* sender, TFcPoint p)> OnEmptyPress;
     // A right press: the item under the mouse (selected first unless it was
     // already) and where the menu goes, in global coordinates.
     std::function<void(TCustomFlowChart* sender, TFcItem* item, QPoint globalPos)> OnContextMenu;

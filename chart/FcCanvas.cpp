@@ -141,6 +141,8 @@ void TFcCanvas::RemoveObject(TFcObject* object) {
         SelectionChanged();
     }
     Marks.erase(object);
+    const TFcRect painted = RepaintRectOf(object, object->BoundsRect());
+    BreakDots.erase(object);
     // No route may point at a removed object; the owner sets them again.
     if (object->RouteEnds > 0)
         ClearRoutes();
@@ -153,7 +155,7 @@ void TFcCanvas::RemoveObject(TFcObject* object) {
         std::erase(member->AttachedBy, object);
     const TFcRect rect = object->BoundsRect();
     ObjectStore.Remove(object);
-    Invalidate(rect.Inflated(ObjectRepaintMargin));
+    Invalidate(painted);
     ExtentChanged(rect, {});
 }
 
@@ -268,6 +270,71 @@ std::optional<TColor> TFcCanvas::ObjectMark(const TFcObject* object) const {
     if (found == Marks.end())
         return std::nullopt;
     return found->second;
+}
+
+void TFcCanvas::SetObjectBreakpoint(TFcObject* object, std::uint64_t hitCount) {
+    if (object == nullptr || object->Chart() != this)
+        return;
+    const auto found = BreakDots.find(object);
+    if (found != BreakDots.end() && found->second == hitCount)
+        return;
+    // The old dot's place, which a longer count made wider.
+    ObjectChanged(object);
+    if (hitCount == 0)
+        BreakDots.erase(object);
+    else
+        BreakDots[object] = hitCount;
+    ObjectChanged(object);
+}
+
+std::uint64_t TFcCanvas::ObjectBreakpoint(const TFcObject* object) const {
+    const auto found = BreakDots.find(object);
+    return found == BreakDots.end() ? 0 : found->second;
+}
+
+void TFcCanvas::ClearObjectBreakpoints() {
+    const auto dots = std::move(BreakDots);
+    BreakDots.clear();
+    for (const auto& [object, count] : dots)
+        Invalidate(RepaintRectOf(object, object->BoundsRect())
+                       .United(BreakpointDotRect(object->Bounds(), count)));
+}
+
+namespace {
+
+// The figures of a hit count in its dot: small type, as a block's detail.
+QFont BreakpointFont() {
+    QFont font;
+    font.setPixelSize(FcDetailPixelSize - 2);
+    font.setBold(true);
+    return font;
+}
+
+QString BreakpointText(std::uint64_t hitCount) {
+    return hitCount > 1 ? QString::number(hitCount) : QString();
+}
+
+} // namespace
+
+TFcRect TFcCanvas::BreakpointDotRect(const TFcBounds& bounds, std::uint64_t hitCount) {
+    // A round dot 12 across, just left of the object's top left corner and
+    // clear of the line a flow arrow leaves by at its middle; a count of
+    // several figures widens it to the left.
+    constexpr int32_t Size = 12;
+    constexpr int32_t Gap = 4;
+    const int32_t figures = int32_t(BreakpointText(hitCount).size());
+    const int32_t width = Size + std::max<int32_t>(figures - 1, 0) * 6;
+    const int32_t right = bounds.Left - Gap;
+    return {right - width, bounds.Top + 3, right, bounds.Top + 3 + Size};
+}
+
+TFcRect TFcCanvas::RepaintRectOf(const TFcObject* object, const TFcRect& rect) const {
+    const TFcRect marked = rect.Inflated(ObjectRepaintMargin);
+    const auto dot = BreakDots.find(object);
+    if (dot == BreakDots.end())
+        return marked;
+    const TFcBounds at{rect.Left, rect.Top, rect.Width(), rect.Height()};
+    return marked.United(BreakpointDotRect(at, dot->second).Inflated(1));
 }
 
 void TFcCanvas::Deselect(TFcItem* item) {
@@ -399,15 +466,15 @@ void TFcCanvas::InvalidateView() {
 }
 
 void TFcCanvas::ObjectChanged(TFcObject* object) {
-    Invalidate(object->BoundsRect().Inflated(ObjectRepaintMargin));
+    Invalidate(RepaintRectOf(object, object->BoundsRect()));
 }
 
 void TFcCanvas::ObjectBoundsChanged(TFcObject* object, const TFcBounds& old) {
     const TFcRect oldRect = old.Rect();
     const TFcRect newRect = object->BoundsRect();
     ObjectStore.SetPlace(object, object->BoundsValue.Rect(), object->BandValue);
-    Invalidate(oldRect.Inflated(ObjectRepaintMargin));
-    Invalidate(newRect.Inflated(ObjectRepaintMargin));
+    Invalidate(RepaintRectOf(object, oldRect));
+    Invalidate(RepaintRectOf(object, newRect));
     for (TFcConnection* c : object->ConnectionList)
         PlaceConnection(c);
     ExtentChanged(oldRect, newRect);
@@ -647,6 +714,20 @@ void TFcCanvas::PaintContent(QPainter& painter, const TFcRect& area, TPaintFor p
         painter.setPen(QPen(Qt::white, 1));
         painter.setBrush(FcToQColor(color));
         painter.drawEllipse(QRectF(r.Right - 11.5, r.Top + 2.5, 9, 9));
+    }
+    for (const auto& [o, count] : BreakDots) {
+        const TFcRect dot = BreakpointDotRect(o->Bounds(), count);
+        if (!dot.Intersects(area) || !o->VisibleValue)
+            continue;
+        const QRectF r(dot.Left + 0.5, dot.Top + 0.5, dot.Width() - 1, dot.Height() - 1);
+        painter.setPen(QPen(QColor(0x80, 0, 0), 1));
+        painter.setBrush(QColor(0xE0, 0x10, 0x10));
+        painter.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+        if (const QString text = BreakpointText(count); !text.isEmpty()) {
+            painter.setPen(Qt::white);
+            painter.setFont(BreakpointFont());
+            painter.drawText(r, Qt::AlignCenter, text);
+        }
     }
     painter.setRenderHint(QPainter::Antialiasing, false);
     for (const TFcObject* o : SelectedObjects) {

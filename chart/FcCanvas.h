@@ -204,6 +204,15 @@ public:
     void ClearObjectMarks();
     std::optional<TColor> ObjectMark(const TFcObject* object) const;
 
+    // A breakpoint: a red dot in the margin left of an object, on screen
+    // only, with its hit count written in it when that is above 1. A count
+    // of 0 takes the dot away.
+    void SetObjectBreakpoint(TFcObject* object, std::uint64_t hitCount);
+    std::uint64_t ObjectBreakpoint(const TFcObject* object) const;
+    void ClearObjectBreakpoints();
+    // Where the dot of an object with these bounds is drawn.
+    static TFcRect BreakpointDotRect(const TFcBounds& bounds, std::uint64_t hitCount);
+
     // The object drawn as a drop's target while a drag is over the chart.
     TFcObject* DropTarget() const { return DropTargetObject; }
     void SetDropTarget(TFcObject* object);
@@ -278,6 +287,10 @@ private:
     void DropRouteEnds();
 
     std::unordered_map<const TFcObject*, TColor> Marks;
+    std::unordered_map<const TFcObject*, std::uint64_t> BreakDots;
+    // What to paint again when the object at rect changes: its selection
+    // marks and its breakpoint's dot.
+    TFcRect RepaintRectOf(const TFcObject* object, const TFcRect& rect) const;
     bool SelectionNoticeQueued = false;
 
     int UpdateCounter = 0;

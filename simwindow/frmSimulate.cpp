@@ -692,6 +692,7 @@ bool TFormSimulate::LoadListing(const QString& listing) {
     if (CanRun) {
         SimRun.Load(std::move(lines), SettingsValue);
         ReadInputs();
+        ApplyBreakpoints();
     } else {
         SimRun.Load({}, SettingsValue);
     }
@@ -819,7 +820,10 @@ void TFormSimulate::AfterRun(TSimStop stop, bool showRow) {
     const bool finished = SimRun.Sim().Finished();
     if (finished)
         StopRunning();
-    ShowRow(showRow || finished);
+    if (stop == TSimStop::Break)
+        PauseAtBreak();
+    else
+        ShowRow(showRow || finished);
     if (stop == TSimStop::Error) {
         const TSimFault& fault = SimRun.Sim().Fault();
         const TSimLine& line = SimRun.Sim().Lines()[fault.Line];
@@ -829,6 +833,53 @@ void TFormSimulate::AfterRun(TSimStop stop, bool showRow) {
         emit RuntimeErrorAtRow(int(line.Row), message);
     }
     ShowState();
+}
+
+void TFormSimulate::ApplyBreakpoints() {
+    if (!SimRun.Loaded())
+        return;
+    TSimulator& sim = SimRun.Sim();
+    sim.ClearBreakpoints();
+    if (BreakpointSource)
+        for (const auto& [line, hitCount] : BreakpointSource())
+            sim.SetBreakpoint(line, hitCount);
+}
+
+bool TFormSimulate::RunToLine(std::size_t line) {
+    // A run that ended starts again on the listing it had.
+    if (!SimRun.Loaded() || SimRun.Sim().Finished()) {
+        if (!LoadListing(LoadedListing))
+            return false;
+    }
+    if (!SimRun.Sim().RunToLine(line))
+        return false;
+    if (!RunningFlag)
+        RunClick();
+    return true;
+}
+
+void TFormSimulate::PauseAtBreak() {
+    StopRunning();
+    const std::size_t next = SimRun.Sim().NextLine();
+    if (next == TSimulator::NoLine)
+        return;
+    // The statement it stopped before is the one the pupil looks at.
+    ShownRow = int(SimRun.Sim().Lines()[next].Row);
+    RowClock.start();
+    emit CurrentRowChanged(ShownRow);
+}
+
+QString TFormSimulate::BreakText() const {
+    const TSimulator& sim = SimRun.Sim();
+    const std::size_t next = sim.NextLine();
+    if (next == TSimulator::NoLine)
+        return u"已暂停"_s;
+    const std::int32_t number = sim.Lines()[next].Number;
+    for (const auto& [line, hitCount] : sim.Breakpoints())
+        if (line == next)
+            return hitCount > 1 ? u"停在断点：第 %1 行（第 %2 次到这里）"_s.arg(number).arg(sim.Starts(next) + 1)
+                                : u"停在断点：第 %1 行"_s.arg(number);
+    return u"已运行到第 %1 行"_s.arg(number);
 }
 
 void TFormSimulate::TakeEvents() {
@@ -903,6 +954,8 @@ void TFormSimulate::ShowState() {
         state = StopText(sim.FinishReason());
     else if (RunningFlag)
         state = u"运行中"_s;
+    else if (sim.StoppedAtBreak())
+        state = BreakText();
     else if (sim.Steps() == 0)
         state = u"准备好"_s;
     else
@@ -917,7 +970,10 @@ void TFormSimulate::ShowState() {
         heading = u"0.0"_s;
     SetText(PoseLabel, u"位置 x %1 毫米，y %2 毫米 · 朝向 %3°"_s.arg(OneDecimal(pose.XMm),
                                                                    OneDecimal(pose.YMm), heading));
-    if (sim.CurrentLine() == TSimulator::NoLine)
+    if (sim.StoppedAtBreak() && sim.NextLine() != TSimulator::NoLine)
+        SetText(LineLabel, u"下一条：第 %1 行  %2"_s.arg(sim.Lines()[sim.NextLine()].Number)
+                               .arg(StatementText(sim.NextLine())));
+    else if (sim.CurrentLine() == TSimulator::NoLine)
         SetText(LineLabel, u"正在执行：—"_s);
     else
         SetText(LineLabel, u"正在执行：第 %1 行  %2"_s.arg(sim.Lines()[sim.CurrentLine()].Number)

@@ -28,7 +28,10 @@
 #include <QWidget>
 
 #include <array>
+#include <cstdint>
 #include <functional>
+#include <utility>
+#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -75,6 +78,19 @@ public:
     std::function<QString()> ListingSource;
     // The text of phrase n for the speech bubble; its number without one.
     std::function<QString(int)> PhraseSource;
+
+    // Breakpoints by index into the run's lines, with hit counts (as
+    // TSimulator::SetBreakpoint takes them): asked for after every load,
+    // since the lines follow the chart, and by ApplyBreakpoints. A run that
+    // stops at one pauses with the row of the statement it stopped before
+    // shown as the running row, and says so.
+    std::function<std::vector<std::pair<std::size_t, std::uint64_t>>()> BreakpointSource;
+    // Sets what BreakpointSource gives on the run, in place of the ones before.
+    void ApplyBreakpoints();
+    // 运行到此处: runs on (from the start when the run had ended) and pauses
+    // before the next start of this line's statement (index into the run's
+    // lines). False, and nothing runs, for a line that does not run.
+    bool RunToLine(std::size_t line);
 
     // Loads a listing (the pane's text) and goes back to the start. False
     // when it cannot run (no program line, a character GBK lacks); the
@@ -224,6 +240,9 @@ private:
     void RememberScene();
     void ReopenStoredScene();
     void AfterRun(TSimStop stop, bool showRow);
+    // Paused by a breakpoint or the line run to: its row is the one shown.
+    void PauseAtBreak();
+    QString BreakText() const;
     void TakeEvents();
     void ShowRow(bool force);
     void StopRunning();

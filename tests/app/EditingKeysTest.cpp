@@ -339,6 +339,7 @@ TEST(EditingKeys, TheMenuBarHoldsEveryCommand) {
           u"导入清单…\t"_s, u"导出清单…\t"_s, u"退出\tCtrl+Q"_s, u"剪切\tCtrl+X"_s,
           u"复制\tCtrl+C"_s, u"粘贴\tCtrl+V"_s, u"复制一份\tCtrl+D"_s, u"删除\tDel"_s,
           u"上移\tAlt+Up"_s, u"下移\tAlt+Down"_s, u"编译\tF9"_s, u"下载…\tF5"_s, u"使用说明\tF1"_s,
+          u"切换断点\tF8"_s, u"运行到此处\t"_s,
           u"关于…\t"_s})
         EXPECT_TRUE(items.contains(expected)) << expected.toStdString();
 }

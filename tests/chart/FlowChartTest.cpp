@@ -518,3 +518,56 @@ TEST_F(FlowChartTest, BlockCaptionsFitTheirBlockOrAreElidedWithATooltip) {
 }
 
 } // namespace
+
+namespace {
+
+// A breakpoint's dot stands in the margin left of its object, on screen
+// only, moves with it and goes with it.
+TEST_F(FlowChartTest, ABreakpointDotStandsLeftOfItsObjectOnScreenOnly) {
+    TFcObject* block = Chart.AddObject(40, 10, 90, 32, 1);
+    block->SetFillColor(clTeal);
+    Chart.SetObjectBreakpoint(block, 1);
+    const TFcRect dot = TFcCanvas::BreakpointDotRect(block->Bounds(), 1);
+    EXPECT_LE(dot.Right, 40) << "clear of the box";
+    EXPECT_LT(dot.Bottom, 10 + 16) << "clear of an arrow at its middle";
+    const QColor sky = FcToQColor(clSkyBlue);
+    const auto centre = [](const TFcRect& r) { return QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2); };
+    const auto red = [](const QColor& c) { return c.red() > 180 && c.green() < 80 && c.blue() < 80; };
+    EXPECT_TRUE(red(Render({0, 0, 140, 60}).pixelColor(centre(dot))));
+
+    // Pictures and pages show the chart alone.
+    for (const auto purpose : {TFcCanvas::TPaintFor::Picture, TFcCanvas::TPaintFor::Page}) {
+        QImage picture(140, 60, QImage::Format_RGB32);
+        picture.fill(sky);
+        QPainter painter(&picture);
+        Chart.PaintContent(painter, {0, 0, 140, 60}, purpose);
+        painter.end();
+        EXPECT_EQ(picture.pixelColor(centre(dot)), sky);
+    }
+
+    // A count above 1 is written in it, which widens it to the left.
+    Chart.SetObjectBreakpoint(block, 12);
+    const TFcRect wide = TFcCanvas::BreakpointDotRect(block->Bounds(), 12);
+    EXPECT_EQ(wide.Right, dot.Right);
+    EXPECT_LT(wide.Left, dot.Left);
+    const QImage counted = Render({0, 0, 140, 60});
+    int white = 0;
+    for (int x = wide.Left; x < wide.Right; ++x)
+        for (int y = wide.Top; y < wide.Bottom; ++y)
+            white += counted.pixelColor(x, y).lightness() > 200;
+    EXPECT_GT(white, 4) << "the figures";
+
+    block->SetBounds(40, 100, 90, 32);
+    EXPECT_EQ(Chart.ObjectBreakpoint(block), 12u);
+    const QImage moved = Render({0, 0, 140, 160});
+    EXPECT_EQ(moved.pixelColor(centre(wide)), sky);
+    EXPECT_TRUE(red(moved.pixelColor(centre(TFcCanvas::BreakpointDotRect(block->Bounds(), 12)))));
+
+    Chart.SetObjectBreakpoint(block, 0);
+    EXPECT_EQ(Chart.ObjectBreakpoint(block), 0u);
+    Chart.SetObjectBreakpoint(block, 2);
+    Chart.RemoveObject(block);
+    EXPECT_EQ(Render({0, 0, 140, 160}).pixelColor(centre(TFcCanvas::BreakpointDotRect({40, 100, 90, 32}, 2))), sky);
+}
+
+} // namespace
