@@ -22,7 +22,10 @@ namespace {
 
 constexpr int VariableRole = Qt::UserRole;
 constexpr int Count = int(SimVariableCount);
-const QColor LitBackground(0xff, 0xe8, 0x80);
+// A name's cell, and a lit pair's: the value pale yellow, its name deeper.
+const QColor NameBackground(0xe4, 0xe8, 0xee);
+const QColor LitBackground(0xff, 0xec, 0x8c);
+const QColor LitNameBackground(0xf5, 0xc8, 0x40);
 
 // A value cell's editor: a line for the number, handed to the panel when the
 // pupil is done, which takes or refuses it; the table's item is only ever
@@ -67,7 +70,12 @@ TWatchPanel::TWatchPanel(QWidget* parent) : QWidget(parent) {
     Table->setObjectName(u"WatchTable"_s);
     Table->horizontalHeader()->hide();
     Table->verticalHeader()->hide();
-    Table->setSelectionMode(QAbstractItemView::SingleSelection);
+    // No selection, whose colour would hide the highlight; the current cell
+    // is what F2 edits.
+    Table->setSelectionMode(QAbstractItemView::NoSelection);
+    // The names' shaded cells part the pairs; the empty cells of the last
+    // row show nothing.
+    Table->setShowGrid(false);
     Table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -83,12 +91,17 @@ TWatchPanel::TWatchPanel(QWidget* parent) : QWidget(parent) {
         Table->setColumnWidth(2 * pair, metrics.horizontalAdvance(u"W"_s) + 12);
         Table->horizontalHeader()->setSectionResizeMode(2 * pair + 1, QHeaderView::Stretch);
     }
-    Table->horizontalHeader()->setMinimumSectionSize(metrics.horizontalAdvance(u"-32768"_s) + 10);
     // Wide enough for three "-32768" side by side.
     Table->setMinimumWidth(
         PairsPerRow * (metrics.horizontalAdvance(u"W-32768"_s) + 24) + 2 * Table->frameWidth());
     Table->hide();
     column->addWidget(Table);
+    // A double-click that cannot edit says why.
+    connect(Table, &QTableWidget::itemDoubleClicked, this, [this](QTableWidgetItem* item) {
+        const QVariant var = item->data(VariableRole);
+        if (!EditableFlag && var.isValid())
+            Refuse(NotEditableText(VariableName(var.toInt())));
+    });
     EmptyLabel = new QLabel(u"程序没有用到变量"_s, this);
     column->addWidget(EmptyLabel);
     MessageLabel = new QLabel(this);
@@ -127,7 +140,7 @@ void TWatchPanel::Layout(std::uint32_t used) {
         QFont bold = Table->font();
         bold.setBold(true);
         name->setFont(bold);
-        name->setForeground(palette().color(QPalette::Dark));
+        name->setBackground(NameBackground);
         name->setData(VariableRole, v);
         auto* value = new QTableWidgetItem;
         value->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
@@ -155,12 +168,10 @@ void TWatchPanel::Paint(int index, bool lit) {
     const int k = std::popcount(Shown & ((1u << index) - 1));
     const int row = k / PairsPerRow;
     const int col = 2 * (k % PairsPerRow);
-    for (int c = col; c < col + 2; ++c) {
-        if (QTableWidgetItem* item = Table->item(row, c))
-            item->setBackground(lit ? QBrush(LitBackground) : QBrush());
-    }
     if (QTableWidgetItem* name = Table->item(row, col))
-        name->setForeground(lit ? palette().color(QPalette::Text) : palette().color(QPalette::Dark));
+        name->setBackground(lit ? LitNameBackground : NameBackground);
+    if (QTableWidgetItem* value = Table->item(row, col + 1))
+        value->setBackground(lit ? QBrush(LitBackground) : QBrush());
 }
 
 void TWatchPanel::Show(const TSimulator& sim, std::uint32_t used, bool running) {
@@ -202,11 +213,13 @@ void TWatchPanel::Show(const TSimulator& sim, std::uint32_t used, bool running) 
     Lit = lit;
     LastSteps = sim.Steps();
     HaveLast = true;
+    RunningFlag = running;
     SetEditable(!running && !sim.Finished());
 }
 
 void TWatchPanel::Clear() {
     Layout(0);
+    RunningFlag = false;
     HaveLast = false;
     LitUntil.fill(std::numeric_limits<qint64>::min());
     SetEditable(false);
@@ -235,7 +248,7 @@ bool TWatchPanel::Edit(int index, const QString& text) {
     }
     const QString name = VariableName(index);
     if (!EditableFlag) {
-        Refuse(u"现在不能改 %1：先按“暂停”；程序结束后要从头运行"_s.arg(name));
+        Refuse(NotEditableText(name));
         return false;
     }
     // Full-width digits and signs, as a Chinese input method types them, are
@@ -259,6 +272,14 @@ bool TWatchPanel::Edit(int index, const QString& text) {
     MessageLabel->hide();
     emit VariableEdited(index, std::int16_t(value));
     return true;
+}
+
+QString TWatchPanel::NotEditableText(const QString& name) const {
+    if (Shown == 0)
+        return u"没有程序"_s;
+    if (RunningFlag)
+        return u"运行时不能改 %1：先按“暂停”"_s.arg(name);
+    return u"程序已经结束，改 %1 没有用：单步或运行会从头开始，那时再改"_s.arg(name);
 }
 
 void TWatchPanel::Refuse(const QString& message) {

@@ -81,10 +81,13 @@ private:
     void Refuse(const QString& message);
     void SetEditable(bool editable);
     void Paint(int index, bool lit);
+    // Why variable `name` cannot be edited now.
+    QString NotEditableText(const QString& name) const;
 
     std::function<qint64()> Clock;
     std::uint32_t Shown = 0; // the variables in the table
     bool EditableFlag = false;
+    bool RunningFlag = false;
     // The values last shown, and since when (Steps) they are known.
     std::array<std::int16_t, SimVariableCount> LastValues{};
     std::uint64_t LastSteps = 0;

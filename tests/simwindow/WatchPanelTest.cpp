@@ -205,6 +205,9 @@ TEST(WatchPanel, AnEditIsRefusedWhileRunningAndTakenWhilePaused) {
 
     QTest::mouseClick(form.RunButton, Qt::LeftButton);
     ASSERT_TRUE(form.Running());
+    // A double-click opens no editor and says why.
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_TRUE(form.Watch->Message().contains(u"先按“暂停”"_s)) << form.Watch->Message().toStdString();
     EXPECT_FALSE(form.Watch->Edit(A, u"5"_s));
     EXPECT_FALSE(form.Watch->Message().isEmpty());
     EXPECT_EQ(form.Run().Sim().Variable(A), 20);
