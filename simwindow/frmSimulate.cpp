@@ -14,6 +14,8 @@
 #include "simwindow/SimSettingsStore.h"
 #include "simwindow/SimSpeech.h"
 #include "simwindow/SimText.h"
+#include "simwindow/StackPanel.h"
+#include "simwindow/WatchPanel.h"
 #include "simwindow/frmSceneRobot.h"
 #include "simwindow/frmSimSettings.h"
 
@@ -591,11 +593,23 @@ QWidget* TFormSimulate::MakeInstruments() {
 
     auto* varBox = new QGroupBox(u"变量"_s, panel);
     auto* varColumn = new QVBoxLayout(varBox);
-    VariablesLabel = new QLabel(varBox);
-    VariablesLabel->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    VariablesLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    varColumn->addWidget(VariablesLabel);
+    Watch = new TWatchPanel(varBox);
+    varColumn->addWidget(Watch);
+    // A value the pupil typed while paused: the statements that follow read
+    // it. The one place a variable is set by hand.
+    connect(Watch, &TWatchPanel::VariableEdited, this, [this](int index, std::int16_t value) {
+        if (RunningFlag || !SimRun.Loaded())
+            return;
+        SimRun.Sim().SetVariable(index, value);
+        NoticeLog->appendPlainText(u"变量 %1 改成了 %2"_s.arg(QChar(u'A' + index)).arg(value));
+        ShowState();
+    });
     column->addWidget(varBox);
+    auto* stackBox = new QGroupBox(u"循环和子程序"_s, panel);
+    auto* stackColumn = new QVBoxLayout(stackBox);
+    Stack = new TStackPanel(stackBox);
+    stackColumn->addWidget(Stack);
+    column->addWidget(stackBox);
 
     auto* portBox = new QGroupBox(u"端口"_s, panel);
     auto* portGrid = new QGridLayout(portBox);
@@ -944,7 +958,8 @@ void TFormSimulate::ShowState() {
         SetText(StatusLabel, u"没有程序"_s);
         SetText(PoseLabel, QString());
         SetText(LineLabel, QString());
-        SetText(VariablesLabel, QString());
+        Watch->Clear();
+        Stack->Clear();
         Floor->update();
         return;
     }
@@ -1003,22 +1018,8 @@ void TFormSimulate::ShowState() {
         SetText(PortLabels[size_t(p)], QString::number(sim.PortOut(p)));
     }
 
-    QStringList vars;
-    const std::uint32_t used = SimRun.VariablesInUse();
-    int shown = 0;
-    QString row;
-    for (int v = 0; v < int(SimVariableCount); ++v) {
-        if (!(used & (1u << v)))
-            continue;
-        row += u"%1 = %2"_s.arg(QChar(u'A' + v)).arg(sim.Variable(v), -8);
-        if (++shown % 3 == 0) {
-            vars << row.trimmed();
-            row.clear();
-        }
-    }
-    if (!row.isEmpty())
-        vars << row.trimmed();
-    SetText(VariablesLabel, vars.isEmpty() ? u"程序没有用到变量"_s : vars.join(u'\n'));
+    Watch->Show(sim, SimRun.VariablesInUse(), RunningFlag);
+    Stack->Show(sim);
 
     Floor->SetSpeech(sim.ShownPhrase() ? std::optional<QString>(PhraseSource
                                                                     ? PhraseSource(*sim.ShownPhrase())

@@ -52,6 +52,8 @@ class TSceneEditor;
 class TServoDial;
 class TSimFloor;
 class TSimSpeech;
+class TStackPanel;
+class TWatchPanel;
 
 class TFormSimulate : public QWidget {
     Q_OBJECT
@@ -183,7 +185,10 @@ public:
     QLabel* LedStateLabel = nullptr;
     QLabel* NoteLabel = nullptr;
     QLabel* ServoSpeedLabel = nullptr;
-    QLabel* VariablesLabel = nullptr;
+    // The variables in use, the last statement's changes lit, editable
+    // while paused; and the open FOR loops and GOSUB calls.
+    TWatchPanel* Watch = nullptr;
+    TStackPanel* Stack = nullptr;
     QPlainTextEdit* NoticeLog = nullptr;
     std::array<TLedLamp*, 3> Lamps{};   // PB1, PB0, PB2, as in the LED dialog
     std::array<TServoDial*, 5> Dials{};

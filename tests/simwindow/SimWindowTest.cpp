@@ -5,6 +5,7 @@
 #include "files/ProgramSettings.h"
 #include "simwindow/SimFloor.h"
 #include "simwindow/SimSettingsStore.h"
+#include "simwindow/WatchPanel.h"
 #include "sim/SimCalibration.h"
 #include "simwindow/frmSimSettings.h"
 
@@ -148,10 +149,9 @@ TEST(SimWindow, ThePupilSetsTheInputsWhileItRuns) {
     w.Form.PcSwitches[0]->setChecked(true);
     ASSERT_TRUE(WaitFor([&] { return !w.Form.Running(); }));
     EXPECT_EQ(w.Form.Run().Sim().FinishReason(), TSimStop::LastLine);
-    const QString vars = w.Form.VariablesLabel->text();
-    EXPECT_TRUE(vars.contains(u"A = 120"_s)) << vars.toStdString();
-    EXPECT_TRUE(vars.contains(u"B = -7"_s)) << vars.toStdString();
-    EXPECT_TRUE(vars.contains(u"C = 1"_s)) << vars.toStdString();
+    EXPECT_EQ(w.Form.Watch->ValueText(0), u"120"_s); // A
+    EXPECT_EQ(w.Form.Watch->ValueText(1), u"-7"_s);  // B
+    EXPECT_EQ(w.Form.Watch->ValueText(2), u"1"_s);   // C
 }
 
 TEST(SimWindow, ARuntimeErrorNamesItsCodeAndRowUntilReset) {
