@@ -322,6 +322,24 @@ TEST(SimTimelineWindow, AResetAtAPastMomentKeepsThePupilsLatestInputs) {
     EXPECT_TRUE(form.SensorBox->isEnabled());
 }
 
+// A run that stopped on an error, continued from before it: the error and
+// its mark on the chart go, since the run no longer has it.
+TEST(SimTimelineWindow, ContinuingFromBeforeAnErrorClearsIt) {
+    TWindow w({u"A=3"_s, u"WAIT 50"_s, u"B=12/(A-3)"_s});
+    TFormSimulate& form = w.Form;
+    form.RunClick();
+    while (form.Running())
+        form.Frame(100);
+    ASSERT_EQ(form.Run().Sim().FinishReason(), TSimStop::Error);
+    ASSERT_TRUE(form.ErrorLabel->isVisibleTo(&form));
+    QSignalSpy cleared(&form, &TFormSimulate::RunCleared);
+    form.SeekTo(100);
+    EXPECT_TRUE(form.ErrorLabel->isVisibleTo(&form)) << "looking back keeps it";
+    form.ContinueHere();
+    EXPECT_FALSE(form.ErrorLabel->isVisibleTo(&form));
+    EXPECT_EQ(cleared.size(), 1);
+}
+
 TEST(SimTimelineBar, ShowsTheMomentAndTheEndInTenthsOfASecond) {
     EXPECT_EQ(SimTimelineText(12'345, 40'000), u"12.3 秒 / 40.0 秒"_s);
     EXPECT_EQ(SimTimelineText(0, 0), u"0.0 秒 / 0.0 秒"_s);
