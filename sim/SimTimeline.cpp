@@ -7,6 +7,7 @@ TSimTimeline::TSimTimeline(TSimulator start) : TSimTimeline(std::move(start), TL
 TSimTimeline::TSimTimeline(TSimulator start, const TLimits& limits)
     : LiveSim(std::move(start)), Limits(limits) {
     Limits.MaxSnapshots = std::max<std::size_t>(Limits.MaxSnapshots, 2);
+    Limits.MaxEntries = std::max<std::size_t>(Limits.MaxEntries, 2);
     Snapshots.push_back(TSnapshot{0, Quiet(LiveSim)});
 }
 
@@ -71,6 +72,28 @@ void TSimTimeline::Note(TEntry entry) {
         if (Snapshots.size() > Limits.MaxSnapshots)
             Thin();
     }
+    if (Entries.size() > Limits.MaxEntries)
+        Forget();
+}
+
+void TSimTimeline::Forget() {
+    // The new start: the last snapshot at most half way through the
+    // entries, a later one when that is the start, the live run when there
+    // is none.
+    const auto after = std::upper_bound(
+        Snapshots.begin(), Snapshots.end(), Entries.size() / 2,
+        [](std::size_t n, const TSnapshot& snapshot) { return n < snapshot.Entries; });
+    auto start = after - 1;
+    if (start == Snapshots.begin()) {
+        if (Snapshots.size() == 1)
+            Snapshots.push_back(TSnapshot{Entries.size(), Quiet(LiveSim)});
+        start = Snapshots.begin() + 1;
+    }
+    const std::size_t dropped = start->Entries;
+    Snapshots.erase(Snapshots.begin(), start);
+    Entries.erase(Entries.begin(), Entries.begin() + std::ptrdiff_t(dropped));
+    for (TSnapshot& snapshot : Snapshots)
+        snapshot.Entries -= dropped;
 }
 
 // Keeps the first snapshot and every other one after it; the next ones

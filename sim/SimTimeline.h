@@ -36,11 +36,17 @@ public:
     // this far past the last one in time, statements or entries. Beyond
     // MaxSnapshots every other one is dropped and the distances double, so
     // the memory stays bounded and a seek replays at most about twice them.
+    // Beyond MaxEntries the older half of what was written down goes with
+    // its snapshots: the timeline then starts at a later snapshot
+    // (StartMs). A run at full speed writes down several hundred thousand
+    // entries a second; at 20 ms of the robot's time an entry the default
+    // keeps more than an hour of it.
     struct TLimits {
         std::int64_t EveryMs = 1'000;
         std::uint64_t EverySteps = 100'000;
         std::size_t EveryEntries = 512;
         std::size_t MaxSnapshots = 1'024;
+        std::size_t MaxEntries = std::size_t(1) << 18;
     };
 
     explicit TSimTimeline(TSimulator start);
@@ -62,10 +68,13 @@ public:
     // A variable given a value by hand (0 = A); false outside A to Z.
     bool SetVariable(int index, std::int16_t value);
 
-    // The clock of the live run: the timeline covers 0 to EndMs().
+    // The clock of the live run: the timeline covers StartMs() to EndMs().
     std::int64_t EndMs() const { return LiveSim.TimeMs(); }
+    // The earliest moment still written down: the run's start until
+    // MaxEntries were passed.
+    std::int64_t StartMs() const { return Snapshots.front().Sim.TimeMs(); }
 
-    // The run at time t (held to 0..EndMs()), after everything that
+    // The run at time t (held to StartMs()..EndMs()), after everything that
     // happened at or before t: without breakpoints or listener.
     TSimulator StateAt(std::int64_t t) const;
 
@@ -112,6 +121,8 @@ private:
     // The run after `count` entries and then on to t within the next one.
     TSimulator Rebuild(std::size_t count, std::int64_t t, std::uint64_t& startedAfter) const;
     void Thin();
+    // Drops the older half of the entries and the snapshots before them.
+    void Forget();
 
     TSimulator LiveSim;
     TLimits Limits;

@@ -138,7 +138,7 @@ void TSimFloor::FollowRun() {
     for (std::size_t i = TrailSeen; i < trail.size(); ++i)
         Include(trail[i].XMm, trail[i].YMm);
     TrailSeen = trail.size();
-    const TSimPose pose = Run->Sim().Pose();
+    const TSimPose pose = Run->Shown().Pose();
     Include(pose.XMm, pose.YMm);
 
     // A bump: the count rising. It falls back when the run starts again.
@@ -189,7 +189,7 @@ TSimPose TSimFloor::RobotPose(const TScene& scene) const {
     if (Dragging)
         return *Dragging;
     if (!EditorValue && Run && Run->Loaded())
-        return Run->Sim().Pose();
+        return Run->Shown().Pose();
     return TSimPose{scene.Robot.AtMm.X, scene.Robot.AtMm.Y, scene.Robot.HeadingDeg};
 }
 
@@ -231,6 +231,16 @@ void TSimFloor::mousePressEvent(QMouseEvent* event) {
         EditorValue->Press(ToMm(pixel), event->button(), HitPx / Scale(), onRobot && CanMoveStart())) {
         event->accept();
         return;
+    }
+    if (event->button() == Qt::LeftButton && !EditorValue && !(onRobot && CanMoveStart()) && Run &&
+        Run->Loaded()) {
+        // A click on the trail: when the robot was there.
+        const QPointF at = ToMm(pixel);
+        if (const auto ms = Run->TrailTimeNear(at.x(), at.y(), HitPx / Scale())) {
+            emit TrailClicked(*ms);
+            event->accept();
+            return;
+        }
     }
     if (event->button() == Qt::LeftButton && onRobot && CanMoveStart()) {
         const TSimPose pose = RobotPose(*Scene());
@@ -412,23 +422,42 @@ void TSimFloor::paintEvent(QPaintEvent*) {
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(start, 4, 4);
 
-    // The trail, from its layer, on to where the robot is now.
+    // The trail, from its layer, on to where the robot is now. At a past
+    // moment the whole trail is faint and the part up to then drawn over it.
     if (runShown) {
         DrawTrail();
-        painter.drawImage(0, 0, TrailLayer);
-        const TSimPose pose = Run->Sim().Pose();
-        painter.setPen(TrailPen());
-        painter.drawLine(LayerLast, ToScreen(pose.XMm, pose.YMm));
+        const TSimPose pose = Run->Shown().Pose();
+        if (Run->Seeking()) {
+            painter.setOpacity(0.25);
+            painter.drawImage(0, 0, TrailLayer);
+            painter.setOpacity(1.0);
+            const std::vector<TTrailPoint>& trail = Run->Trail();
+            QPolygonF line;
+            for (std::size_t i = 0, n = Run->ShownTrailPoints(); i < n; ++i) {
+                const QPointF q = ToScreen(trail[i].XMm, trail[i].YMm);
+                if (!line.isEmpty() && std::abs(q.x() - line.back().x()) < 1 &&
+                    std::abs(q.y() - line.back().y()) < 1)
+                    continue;
+                line.append(q);
+            }
+            line.append(ToScreen(pose.XMm, pose.YMm));
+            painter.setPen(TrailPen());
+            painter.drawPolyline(line);
+        } else {
+            painter.drawImage(0, 0, TrailLayer);
+            painter.setPen(TrailPen());
+            painter.drawLine(LayerLast, ToScreen(pose.XMm, pose.YMm));
+        }
     }
 
-    const TSimPose pose = scene ? RobotPose(*scene) : Run->Sim().Pose();
+    const TSimPose pose = scene ? RobotPose(*scene) : Run->Shown().Pose();
     if (scene) {
         const double magnify = RobotMagnify(*scene);
         // What the sensors read where the robot is; while it is dragged
         // only their names.
         std::optional<TSimInputs> sensed;
         if (runShown && !Dragging)
-            sensed = Run->Sim().SensedInputs();
+            sensed = Run->Shown().SensedInputs();
         TScenePainter(painter, MmToPixels())
             .DrawRobot(scene->Robot, pose, sensed ? &*sensed : nullptr, magnify);
         if (Flashing()) {

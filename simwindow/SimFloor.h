@@ -10,6 +10,10 @@
 // about; Reset brings it back to the floor (a square metre around the start
 // without a scene).
 //
+// At a past moment of the run (TSimRun::SeekTo) the robot stands where it
+// was then, the trail up to then is drawn over the whole trail made faint,
+// and a click on the trail tells when the robot was there.
+//
 // A bump (the run's count of bumps rising) flashes a ring round the robot.
 // In a scene the robot can be dragged to a new start and turned with the
 // wheel while the run is at its start or the scene is being edited; a place
@@ -83,6 +87,9 @@ signals:
     // The robot was dragged or turned to a new start, outside the editor
     // (the editor takes it as an edit).
     void StartMoved(TScenePoint atMm, double headingDeg);
+    // The trail was clicked where the robot was at `ms` (its nearest point
+    // within a few pixels).
+    void TrailClicked(qint64 ms);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

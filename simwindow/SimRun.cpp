@@ -10,7 +10,7 @@ TSimRun::TSimRun() = default;
 TSimRun::~TSimRun() = default;
 
 void TSimRun::Load(std::vector<TSimLine> lines, const TSimSettings& settings) {
-    const TSimInputs inputs = Simulator ? Simulator->Inputs() : TSimInputs{};
+    const TSimInputs inputs = Timeline ? Sim().Inputs() : TSimInputs{};
     ProgramVariables = 0;
     for (const TSimLine& line : lines) {
         if (!line.Runs)
@@ -24,43 +24,136 @@ void TSimRun::Load(std::vector<TSimLine> lines, const TSimSettings& settings) {
         if (setsVar)
             ProgramVariables |= 1u << statement.Var;
     }
-    Simulator = std::make_unique<TSimulator>(std::move(lines), settings);
-    Simulator->Inputs() = inputs;
+    TSimulator sim(std::move(lines), settings);
+    sim.Inputs() = inputs;
     if (WorldValue)
-        Simulator->SetWorld(WorldValue); // at the scene's start
-    Listen();
-    RestartTrail();
+        sim.SetWorld(WorldValue); // at the scene's start
+    Begin(std::move(sim));
 }
 
 void TSimRun::Reset(const TSimSettings& settings) {
-    if (!Simulator)
+    if (!Timeline)
         return;
-    Simulator->Reset(settings);
-    RestartTrail();
+    // The breakpoints and the listener go with the run into the new timeline.
+    TSimulator sim = std::move(Timeline->Live());
+    sim.Reset(settings);
+    Begin(std::move(sim));
 }
 
 void TSimRun::SetWorld(std::shared_ptr<const TSimWorld> world, const TSimSettings& settings) {
     WorldValue = std::move(world);
-    if (!Simulator)
+    if (!Timeline)
         return;
-    Simulator->SetWorld(WorldValue);
+    Sim().SetWorld(WorldValue);
     Reset(settings);
 }
 
+void TSimRun::Begin(TSimulator start) {
+    ShownState.reset();
+    Timeline = std::make_unique<TSimTimeline>(std::move(start));
+    RecordedInputs = Sim().Inputs();
+    Listen();
+    RestartTrail();
+}
+
 void TSimRun::RestartTrail() {
-    const TSimPose start = Simulator->Pose();
-    TrailPoints.assign(1, TTrailPoint{start.XMm, start.YMm});
+    const TSimPose start = Sim().Pose();
+    TrailPoints.assign(1, TTrailPoint{start.XMm, start.YMm, Sim().TimeMs()});
     ++TrailVersionValue;
 }
 
 void TSimRun::Listen() {
     // A statement starts where the wheels may change: its point keeps the
     // trail's corners where they are.
-    Simulator->SetStatementListener([this](std::size_t, std::int64_t) { AddTrailPoint(); });
+    Sim().SetStatementListener([this](std::size_t, std::int64_t) { AddTrailPoint(); });
+}
+
+void TSimRun::TakeInputs() {
+    // The run itself writes the inputs a sensor reads, so only what changed
+    // since the last call of the run counts as set by hand.
+    TSimulator& live = Sim();
+    if (live.Inputs() == RecordedInputs)
+        return;
+    const TSimInputs now = live.Inputs();
+    live.Inputs() = RecordedInputs;
+    Timeline->SetInputs(now);
+    RecordedInputs = now;
+}
+
+void TSimRun::SetInputs(const TSimInputs& inputs) {
+    if (!Timeline)
+        return;
+    TakeInputs();
+    Timeline->SetInputs(inputs);
+    RecordedInputs = Sim().Inputs();
+}
+
+bool TSimRun::SetVariable(int index, std::int16_t value) {
+    if (!Timeline || Seeking())
+        return false;
+    TakeInputs();
+    return Timeline->SetVariable(index, value);
+}
+
+void TSimRun::SeekTo(std::int64_t ms) {
+    if (!Timeline)
+        return;
+    if (ms >= EndMs()) {
+        ShownState.reset();
+        return;
+    }
+    ms = std::max(ms, StartMs());
+    if (ShownState && ShownAtMs == ms)
+        return;
+    TakeInputs();
+    ShownState = Timeline->StateAt(ms);
+    ShownAtMs = ms;
+    ShownPoints = FirstTrailPointAfter(ms);
+}
+
+bool TSimRun::ContinueFrom(std::int64_t ms) {
+    if (!Timeline)
+        return false;
+    ShownState.reset();
+    if (ms >= EndMs())
+        return false;
+    ms = std::max(ms, StartMs());
+    TakeInputs();
+    Timeline->ContinueFrom(ms);
+    // Its notes, phrases and notices were heard and shown when they came.
+    Sim().TakeEvents();
+    RecordedInputs = Sim().Inputs();
+    TrailPoints.resize(std::max<std::size_t>(FirstTrailPointAfter(ms), 1));
+    ++TrailVersionValue;
+    return true;
+}
+
+std::size_t TSimRun::FirstTrailPointAfter(std::int64_t ms) const {
+    const auto after = std::upper_bound(
+        TrailPoints.begin(), TrailPoints.end(), ms,
+        [](std::int64_t time, const TTrailPoint& point) { return time < point.TimeMs; });
+    return std::size_t(after - TrailPoints.begin());
+}
+
+std::size_t TSimRun::ShownTrailPoints() const {
+    return Seeking() ? std::min(ShownPoints, TrailPoints.size()) : TrailPoints.size();
+}
+
+std::optional<std::int64_t> TSimRun::TrailTimeNear(double xMm, double yMm, double radiusMm) const {
+    std::optional<std::int64_t> found;
+    double best = radiusMm;
+    for (const TTrailPoint& point : TrailPoints) {
+        const double d = std::hypot(point.XMm - xMm, point.YMm - yMm);
+        if (d < best || (d == best && !found)) {
+            best = d;
+            found = point.TimeMs;
+        }
+    }
+    return found;
 }
 
 void TSimRun::AddTrailPoint() {
-    const TSimPose pose = Simulator->Pose();
+    const TSimPose pose = Sim().Pose();
     const TTrailPoint& last = TrailPoints.back();
     if (std::hypot(pose.XMm - last.XMm, pose.YMm - last.YMm) < TrailStepMm)
         return;
@@ -72,13 +165,16 @@ void TSimRun::AddTrailPoint() {
         TrailPoints.resize(kept);
         ++TrailVersionValue;
     }
-    TrailPoints.push_back(TTrailPoint{pose.XMm, pose.YMm});
+    TrailPoints.push_back(TTrailPoint{pose.XMm, pose.YMm, Sim().TimeMs()});
 }
 
 TSimStop TSimRun::Advance(std::int64_t ms, std::uint64_t maxSteps, const TOutOfTime& outOfTime) {
-    TSimulator& sim = *Simulator;
+    TSimulator& sim = Sim();
     if (sim.Finished())
         return sim.FinishReason();
+    if (Seeking())
+        return TSimStop::Steps;
+    TakeInputs();
     const std::int64_t now = sim.TimeMs();
     const std::int64_t target =
         ms >= std::numeric_limits<std::int64_t>::max() - now ? std::numeric_limits<std::int64_t>::max()
@@ -87,7 +183,8 @@ TSimStop TSimRun::Advance(std::int64_t ms, std::uint64_t maxSteps, const TOutOfT
     for (;;) {
         const std::int64_t sliceEnd = sim.TimeMs() >= target - SliceMs ? target : sim.TimeMs() + SliceMs;
         const std::uint64_t before = sim.Steps();
-        const TSimStop stop = sim.RunUntil(sliceEnd, std::min(left, StatementChunk));
+        const TSimStop stop = Timeline->RunUntil(sliceEnd, std::min(left, StatementChunk));
+        RecordedInputs = sim.Inputs();
         left -= std::min(left, sim.Steps() - before);
         AddTrailPoint();
         if (stop != TSimStop::Time && stop != TSimStop::Steps)
@@ -100,9 +197,12 @@ TSimStop TSimRun::Advance(std::int64_t ms, std::uint64_t maxSteps, const TOutOfT
 }
 
 TSimStop TSimRun::Step() {
-    TSimulator& sim = *Simulator;
+    TSimulator& sim = Sim();
     if (sim.Finished())
         return sim.FinishReason();
+    if (Seeking())
+        return TSimStop::None;
+    TakeInputs();
     // Where the statement ends, from a copy that runs it: the real run then
     // gets there in slices, so an arc leaves an arc on the floor.
     std::int64_t end = 0;
@@ -113,14 +213,15 @@ TSimStop TSimRun::Step() {
         end = probe.TimeMs();
     }
     while (!sim.Finished() && sim.TimeMs() + SliceMs < end) {
-        sim.RunUntil(sim.TimeMs() + SliceMs);
+        Timeline->RunUntil(sim.TimeMs() + SliceMs);
         AddTrailPoint();
     }
-    const TSimStop stop = sim.Step();
+    const TSimStop stop = Timeline->Step();
+    RecordedInputs = sim.Inputs();
     AddTrailPoint();
     return stop;
 }
 
 std::uint32_t TSimRun::VariablesInUse() const {
-    return ProgramVariables | (Simulator ? Simulator->VariablesSet() : 0);
+    return ProgramVariables | (Timeline ? Sim().VariablesSet() : 0);
 }

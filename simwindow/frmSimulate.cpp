@@ -16,6 +16,7 @@
 #include "simwindow/SimText.h"
 #include "simwindow/StackPanel.h"
 #include "simwindow/WatchPanel.h"
+#include "simwindow/SimTimelineBar.h"
 #include "simwindow/frmSceneRobot.h"
 #include "simwindow/frmSimSettings.h"
 
@@ -199,6 +200,7 @@ TFormSimulate::TFormSimulate(QWidget* parent) : QWidget(parent, Qt::Window) {
     scroll->setMinimumWidth(scroll->widget()->sizeHint().width() + 20);
     middle->addWidget(scroll);
     column->addLayout(middle, 1);
+    column->addWidget(MakeTimeline());
 
     UnitsLabel = new QLabel(this);
     UnitsLabel->setWordWrap(true);
@@ -494,7 +496,7 @@ void TFormSimulate::ShowMountedInputs() {
 void TFormSimulate::ShowSensedInputs() {
     if (!SimRun.Loaded() || SceneValue.Robot.Sensors.empty())
         return;
-    const TSimInputs sensed = SimRun.Sim().SensedInputs();
+    const TSimInputs sensed = SimRun.Shown().SensedInputs();
     // Shown without passing them back as the pupil's settings.
     for (int n = 0; n < SimPcCount; ++n) {
         QCheckBox* box = PcSwitches[size_t(n)];
@@ -600,7 +602,12 @@ QWidget* TFormSimulate::MakeInstruments() {
     connect(Watch, &TWatchPanel::VariableEdited, this, [this](int index, std::int16_t value) {
         if (RunningFlag || !SimRun.Loaded())
             return;
-        SimRun.Sim().SetVariable(index, value);
+        // A value changed at a past moment is a new run from there: the
+        // later part goes, as 从这里继续 drops it.
+        if (SimRun.Seeking())
+            ContinueHere();
+        if (!SimRun.SetVariable(index, value))
+            return;
         NoticeLog->appendPlainText(u"变量 %1 改成了 %2"_s.arg(QChar(u'A' + index)).arg(value));
         ShowState();
     });
@@ -670,9 +677,12 @@ QWidget* TFormSimulate::MakeInstruments() {
 void TFormSimulate::ReadInputs() {
     if (!SimRun.Loaded())
         return;
+    // Widgets still showing a past moment's inputs show the live ones first.
+    if (PastInputsShown && !SimRun.Seeking())
+        ShowTimeline();
     // An input with a sensor on it follows the scene: its widget only shows
     // what the sensor reads (and is disabled).
-    TSimInputs& inputs = SimRun.Sim().Inputs();
+    TSimInputs inputs = SimRun.Sim().Inputs();
     for (int n = 0; n < SimPcCount; ++n) {
         if (!SensorOn(SceneValue, PcName(n)))
             inputs.Pc[size_t(n)] = PcSwitches[size_t(n)]->isChecked() ? 1 : 0;
@@ -685,6 +695,7 @@ void TFormSimulate::ReadInputs() {
     }
     for (int p = 0; p < SimPortCount; ++p)
         inputs.Pin[size_t(p)] = std::int16_t(PinBoxes[size_t(p)]->value());
+    SimRun.SetInputs(inputs);
 }
 
 bool TFormSimulate::LoadListing(const QString& listing) {
@@ -744,6 +755,7 @@ void TFormSimulate::RunClick() {
         return;
     if (!FollowListing())
         return;
+    ContinueHere();
     // A run that ended starts again on the listing just followed.
     if (!SimRun.Loaded() || SimRun.Sim().Finished()) {
         if (!LoadListing(LoadedListing))
@@ -777,6 +789,7 @@ void TFormSimulate::StepClick() {
     StopRunning();
     if (!FollowListing())
         return;
+    ContinueHere();
     // A run that ended starts again on the listing just followed.
     if (!SimRun.Loaded() || SimRun.Sim().Finished()) {
         if (!LoadListing(LoadedListing))
@@ -928,9 +941,9 @@ void TFormSimulate::TakeEvents() {
 }
 
 void TFormSimulate::ShowRow(bool force) {
-    if (!SimRun.Loaded() || SimRun.Sim().CurrentLine() == TSimulator::NoLine)
+    if (!SimRun.Loaded() || SimRun.Shown().CurrentLine() == TSimulator::NoLine)
         return;
-    const int row = int(SimRun.Sim().Lines()[SimRun.Sim().CurrentLine()].Row);
+    const int row = int(SimRun.Shown().Lines()[SimRun.Shown().CurrentLine()].Row);
     if (row == ShownRow)
         return;
     if (!force && RowClock.isValid() && RowClock.elapsed() < RowIntervalMs)
@@ -960,12 +973,15 @@ void TFormSimulate::ShowState() {
         SetText(LineLabel, QString());
         Watch->Clear();
         Stack->Clear();
+        ShowTimeline();
         Floor->update();
         return;
     }
-    const TSimulator& sim = SimRun.Sim();
+    const TSimulator& sim = SimRun.Shown();
     QString state;
-    if (sim.Finished())
+    if (SimRun.Seeking())
+        state = u"回看（拖到最右回到现在）"_s;
+    else if (sim.Finished())
         state = StopText(sim.FinishReason());
     else if (RunningFlag)
         state = u"运行中"_s;
@@ -1026,6 +1042,7 @@ void TFormSimulate::ShowState() {
                                                                     : QString::number(
                                                                           *sim.ShownPhrase()))
                                        : std::nullopt);
+    ShowTimeline();
     ShowSensedInputs();
     Floor->FollowRun();
     Floor->update();
@@ -1035,4 +1052,77 @@ void TFormSimulate::hideEvent(QHideEvent* event) {
     // A run nobody sees is paused, so it makes no sound either.
     PauseClick();
     QWidget::hideEvent(event);
+}
+
+QWidget* TFormSimulate::MakeTimeline() {
+    TimelineBar = new TSimTimelineBar(this);
+    connect(TimelineBar, &TSimTimelineBar::Moved, this, [this](qint64 ms) { SeekTo(ms); });
+    connect(TimelineBar, &TSimTimelineBar::ContinueClicked, this, [this] { ContinueHere(); });
+    connect(Floor, &TSimFloor::TrailClicked, this, [this](qint64 ms) { SeekTo(ms); });
+    return TimelineBar;
+}
+
+void TFormSimulate::SeekTo(qint64 ms) {
+    if (!SimRun.Loaded())
+        return;
+    // Looking back pauses the run.
+    if (RunningFlag)
+        StopRunning();
+    SimRun.SeekTo(ms);
+    ShowRow(true);
+    ShowState();
+}
+
+bool TFormSimulate::ContinueHere() {
+    if (!SimRun.Loaded() || !SimRun.Seeking())
+        return false;
+    StopRunning();
+    const qint64 ms = SimRun.ShownMs();
+    const bool endedOnError = SimRun.Sim().FinishReason() == TSimStop::Error;
+    if (SimRun.ContinueFrom(ms)) {
+        // The error the run stopped on is no longer in it.
+        if (endedOnError && SimRun.Sim().FinishReason() != TSimStop::Error) {
+            if (CanRun)
+                ErrorLabel->hide();
+            emit RunCleared();
+        }
+        emit RunCutAt(ms);
+    }
+    ShowRow(true);
+    ShowState();
+    return true;
+}
+
+void TFormSimulate::ShowTimeline() {
+    const bool loaded = SimRun.Loaded();
+    const bool past = loaded && SimRun.Seeking();
+    const qint64 shown = loaded ? SimRun.ShownMs() : 0;
+    TimelineBar->Show(shown, SimRun.StartMs(), SimRun.EndMs(), past);
+    // At a past moment the switches and sliders show the inputs of then,
+    // and cannot be changed; back at the end they show the live ones.
+    SensorBox->setEnabled(!past);
+    if (past || PastInputsShown) {
+        const TSimInputs& inputs = SimRun.Shown().Inputs();
+        for (int n = 0; n < SimPcCount; ++n) {
+            const QSignalBlocker blocker(PcSwitches[size_t(n)]);
+            PcSwitches[size_t(n)]->setChecked(inputs.Pc[size_t(n)] != 0);
+        }
+        const auto show = [](QSlider* slider, QLabel* label, std::int16_t value) {
+            const QSignalBlocker blocker(slider);
+            slider->setValue(value);
+            SetText(label, QString::number(slider->value()));
+        };
+        show(MicSlider, MicValue, inputs.Mic);
+        for (int n = 0; n < SimAdcCount; ++n)
+            show(AdcSliders[size_t(n)], AdcValues[size_t(n)], inputs.Adc[size_t(n)]);
+        for (int p = 0; p < SimPortCount; ++p) {
+            const QSignalBlocker blocker(PinBoxes[size_t(p)]);
+            PinBoxes[size_t(p)]->setValue(inputs.Pin[size_t(p)]);
+        }
+        PastInputsShown = past;
+    }
+    if (shown != TimelineShownMs) {
+        TimelineShownMs = shown;
+        emit TimelineMoved(shown);
+    }
 }

@@ -18,6 +18,11 @@
 // floor. The scene in use is kept in the settings and opened again next
 // time. An input with a sensor on it follows the scene: its switch or
 // slider shows what the sensor reads and cannot be set by hand.
+//
+// The timeline under the floor shows any moment of the run so far (the
+// window, the chart and the listing show that moment; the sensor panel its
+// inputs, not to be changed there); 从这里继续, 运行 or 单步 go on from
+// that moment and drop what came after. Dragging it pauses the run.
 
 #include "sim/SimScene.h"
 #include "sim/SimSettings.h"
@@ -54,6 +59,7 @@ class TSimFloor;
 class TSimSpeech;
 class TStackPanel;
 class TWatchPanel;
+class TSimTimelineBar;
 
 class TFormSimulate : public QWidget {
     Q_OBJECT
@@ -213,6 +219,15 @@ public:
     // Starts (a copy of the scene in use) or ends editing the scene.
     void EditScene(bool on);
 
+    // The timeline: shows the run at `ms` (pausing it; the end shows the
+    // live run again), and 从这里继续 from the moment shown (false when no
+    // past moment is shown).
+    TSimTimelineBar* TimelineBar = nullptr;
+    void SeekTo(qint64 ms);
+    bool ContinueHere();
+    // The run at the moment shown; only once a listing was loaded.
+    const TSimulator& ShownSim() const { return SimRun.Shown(); }
+
 signals:
     // The listing row (from 0) of the statement being run.
     void CurrentRowChanged(int row);
@@ -222,6 +237,10 @@ signals:
     void RunCleared();
     // Another scene is in use, or the scene in use changed.
     void SceneChanged();
+    // The moment shown changed (ShownSim), also as it follows the live run.
+    void TimelineMoved(qint64 ms);
+    // 从这里继续 dropped what the run did after `ms`.
+    void RunCutAt(qint64 ms);
 
 protected:
     void hideEvent(QHideEvent* event) override;
@@ -253,6 +272,9 @@ private:
     void StopRunning();
     void UpdateButtons();
     QString StatementText(std::size_t line) const;
+    QWidget* MakeTimeline();
+    // The timeline bar and, at a past moment, the pupil's inputs of then.
+    void ShowTimeline();
 
     TSimRun SimRun;
     TScene SceneValue;
@@ -268,4 +290,6 @@ private:
     int ShownRow = -1;
     TNotePlayer* Player = nullptr;
     TSimSpeech* Speech = nullptr;
+    qint64 TimelineShownMs = -1; // as last signalled
+    bool PastInputsShown = false;
 };

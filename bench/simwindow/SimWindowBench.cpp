@@ -10,16 +10,22 @@
 
 #include "blocks/BlockCatalogue.h"
 #include "codegen/BuildListing.h"
+#include "sim/SimListing.h"
 #include "simwindow/SimFloor.h"
+#include "simwindow/SimRun.h"
+#include "simwindow/SimTimelineBar.h"
 #include "simwindow/frmSimulate.h"
 #include "xml/SimpleXML.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QSlider>
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -166,6 +172,79 @@ void BM_ReloadJumpChain(benchmark::State& state) {
         benchmark::DoNotOptimize(form.Reload());
 }
 BENCHMARK(BM_ReloadJumpChain)->Arg(10'000)->Arg(20'000)->Arg(40'000)->Arg(100'000)
+    ->Unit(benchmark::kMillisecond);
+
+// A 10-minute run of the 10,000 blocks through TSimRun as the window makes
+// it (frames of 100 ms of the robot's time in slices, the switch PC0 turned
+// by hand every second), for the timeline's seeks.
+std::unique_ptr<TSimRun> TenMinuteRun(int statementMs) {
+    static const QByteArray listing = LongListing().toLatin1();
+    TSimSettings settings;
+    settings.StatementMs = statementMs;
+    auto run = std::make_unique<TSimRun>();
+    run->Load(ReadSimListing(SplitListingText(
+                  std::string_view(listing.constData(), std::size_t(listing.size())))),
+              settings);
+    std::int64_t nextSwitch = 1000;
+    while (run->EndMs() < 600'000 && !run->Sim().Finished()) {
+        run->Advance(100, TFormSimulate::FrameStatementBudget, {});
+        if (run->EndMs() >= nextSwitch) {
+            TSimInputs inputs = run->Sim().Inputs();
+            inputs.Pc[0] = std::int16_t(1 - inputs.Pc[0]);
+            run->SetInputs(inputs);
+            nextSwitch += 1000;
+        }
+    }
+    return run;
+}
+
+// Dragging the timeline across the run: each seek goes 7.3 s on (round the
+// end to the start), so that it never finds the state it had.
+void BM_TimelineSeek(benchmark::State& state) {
+    const std::unique_ptr<TSimRun> run = TenMinuteRun(int(state.range(0)));
+    const std::int64_t end = run->EndMs();
+    std::int64_t at = 0;
+    for (auto _ : state) {
+        at = (at + 7'301) % end;
+        run->SeekTo(at);
+        benchmark::DoNotOptimize(run->Shown().Steps());
+    }
+    state.counters["run_s"] = double(end) / 1000.0;
+    state.counters["run_steps"] = double(run->Sim().Steps());
+    state.counters["snapshots"] = double(run->History().SnapshotCount());
+    state.counters["entries"] = double(run->History().EntryCount());
+    state.counters["trail_points"] = double(run->Trail().size());
+}
+BENCHMARK(BM_TimelineSeek)->Arg(1)->Arg(0)->ArgName("statement_ms")->Unit(benchmark::kMillisecond);
+
+// The same drag in the window: the slider moved, the instruments shown and
+// the floor painted with the trail up to that moment.
+void BM_TimelineDragInWindow(benchmark::State& state) {
+    TSetUp setUp(int(state.range(0)));
+    TFormSimulate& form = setUp.Form;
+    // The run recorded as above, the frames not painted.
+    form.SetSpeed(TFormSimulate::SpeedNormal);
+    form.RunClick();
+    std::int64_t nextSwitch = 1000;
+    while (form.Run().EndMs() < 600'000 && !form.Run().Sim().Finished()) {
+        form.Frame(100);
+        if (form.Run().EndMs() >= nextSwitch) {
+            form.PcSwitches[0]->toggle();
+            nextSwitch += 1000;
+        }
+    }
+    form.PauseClick();
+    const std::int64_t end = form.Run().EndMs();
+    std::int64_t at = 0;
+    for (auto _ : state) {
+        at = (at + 7'301) % end;
+        form.TimelineBar->Slider->setValue(int(at));
+        form.repaint();
+    }
+    state.counters["run_s"] = double(end) / 1000.0;
+    state.counters["trail_points"] = double(form.Run().Trail().size());
+}
+BENCHMARK(BM_TimelineDragInWindow)->Arg(1)->Arg(0)->ArgName("statement_ms")
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

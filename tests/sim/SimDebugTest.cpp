@@ -455,3 +455,39 @@ TEST(SimTimeline, ContinuesWithTheHitCountsOfTheMomentAndTheInputsOfThen) {
     EXPECT_TRUE(handed.Breakpoints().empty());
     EXPECT_EQ(handed.RunUntil(1000), TSimStop::Time);
 }
+
+// A run at full speed writes down entries without end: past MaxEntries the
+// older half goes, and what is kept is given back bit for bit; a moment
+// before the kept part gives its first state.
+TEST(SimTimeline, ForgetsTheOldestPartPastItsEntriesAndKeepsTheRest) {
+    TSimTimeline::TLimits limits;
+    limits.EveryMs = 1'000'000;
+    limits.EverySteps = 1'000'000;
+    limits.EveryEntries = 7;
+    limits.MaxEntries = 40;
+    TSimTimeline timeline(Simulator({"A=A+1", "B=PC1", "MOTOR 100,200", "WAIT 1", "GOTO 20"}),
+                          limits);
+    std::vector<TSimulator> stops;
+    for (int i = 0; i < 300; ++i) {
+        timeline.RunUntil(timeline.EndMs() + 13);
+        if (i % 25 == 0) {
+            TSimInputs inputs = timeline.Live().Inputs();
+            inputs.Pc[1] = std::int16_t(1 - inputs.Pc[1]);
+            timeline.SetInputs(inputs);
+        }
+        stops.push_back(timeline.Live());
+        ASSERT_LE(timeline.EntryCount(), limits.MaxEntries);
+    }
+    const std::int64_t start = timeline.StartMs();
+    EXPECT_GT(start, stops[200].TimeMs());
+    EXPECT_LT(start, stops.back().TimeMs());
+    for (const TSimulator& stop : stops) {
+        if (stop.TimeMs() >= start) {
+            ASSERT_TRUE(SameRun(timeline.StateAt(stop.TimeMs()), stop)) << stop.TimeMs();
+        }
+    }
+    EXPECT_EQ(timeline.StateAt(0).TimeMs(), start);
+    timeline.ContinueFrom(0);
+    EXPECT_EQ(timeline.EndMs(), start);
+    EXPECT_EQ(timeline.EntryCount(), 0u);
+}
