@@ -56,7 +56,11 @@ void TSimRun::RestartTrail() {
 void TSimRun::Listen() {
     // A statement starts where the wheels may change: its point keeps the
     // trail's corners where they are.
-    Simulator->SetStatementListener([this](std::size_t, std::int64_t) { AddTrailPoint(); });
+    Simulator->SetStatementListener([this](std::size_t, std::int64_t) {
+        AddTrailPoint();
+        if (OnStatement)
+            OnStatement(*Simulator);
+    });
 }
 
 void TSimRun::AddTrailPoint() {

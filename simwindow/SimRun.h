@@ -75,6 +75,10 @@ public:
     // a bit mask (bit 0 = A).
     std::uint32_t VariablesInUse() const;
 
+    // Called as each statement starts, the simulator's clock at its start
+    // (for the plot's record).
+    std::function<void(const TSimulator&)> OnStatement;
+
 private:
     void Listen();
     void AddTrailPoint();

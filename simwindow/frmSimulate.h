@@ -44,6 +44,7 @@ class QSpinBox;
 class QTimer;
 class TLedLamp;
 class TNotePlayer;
+class TPlotPanel;
 class TSceneEditBar;
 class TSceneEditor;
 class TServoDial;
@@ -191,6 +192,11 @@ public:
     TSceneEditBar* SceneEditBar = nullptr;
     // Starts (a copy of the scene in use) or ends editing the scene.
     void EditScene(bool on);
+
+    // The plot of the run (曲线图), a window of its own: its record takes
+    // every statement started; a run from the start starts it afresh.
+    QPushButton* PlotButton = nullptr;
+    TPlotPanel* Plot = nullptr;
 
 signals:
     // The listing row (from 0) of the statement being run.
