@@ -37,6 +37,15 @@ QColor SeriesColor(std::size_t column) {
     return colors[column % std::size(colors)];
 }
 
+// A round step (1, 2 or 5 times a power of ten, at least `least`) that
+// cuts `span` into at most about six.
+double TickInterval(double span, double least) {
+    double step = least;
+    for (int i = 0; span / step > 6.0 && i < 60; ++i)
+        step *= (i % 3 == 1) ? 2.5 : 2.0; // 1, 2, 5, 10, 20, 50, …
+    return step;
+}
+
 QString Seconds(qint64 ms) {
     return QString::number(double(ms) / 1000.0, 'f', 3);
 }
@@ -102,9 +111,13 @@ TPlotPanel::TPlotPanel(QWidget* parent) : QWidget(parent, Qt::Window) {
     Chart->setMargins(QMargins(4, 4, 4, 4));
     TimeAxis = new QValueAxis(Chart);
     TimeAxis->setTitleText(u"时间（秒）"_s);
-    TimeAxis->setLabelFormat(u"%.1f"_s);
     ValueAxis = new QValueAxis(Chart);
-    ValueAxis->setLabelFormat(u"%d"_s);
+    ValueAxis->setLabelFormat(u"%.0f"_s);
+    // Ticks at round figures from 0, whatever the range.
+    for (QValueAxis* axis : {TimeAxis, ValueAxis}) {
+        axis->setTickType(QValueAxis::TicksDynamic);
+        axis->setTickAnchor(0.0);
+    }
     Chart->addAxis(TimeAxis, Qt::AlignBottom);
     Chart->addAxis(ValueAxis, Qt::AlignLeft);
     CursorLine = new QLineSeries(Chart);
@@ -328,12 +341,19 @@ void TPlotPanel::Redraw() {
         low = 0;
         high = 1;
     }
-    // Room above and below, so a line at its extreme is not on the frame.
-    const int pad = std::max(1, (high - low) / 10);
-    TimeAxis->setRange(0.0, double(axisEndMs) / 1000.0);
-    ValueAxis->setRange(low - pad, high + pad);
+    // Room above and below, so a line at its extreme is not on the frame; a
+    // flat line in the middle.
+    const double pad = high > low ? (high - low) * 0.08 : 1.0;
+    const double bottom = low - pad, top = high + pad;
+    const double endS = double(axisEndMs) / 1000.0;
+    TimeAxis->setRange(0.0, endS);
+    const double timeStep = TickInterval(endS, 0.1);
+    TimeAxis->setTickInterval(timeStep);
+    TimeAxis->setLabelFormat(timeStep < 1.0 ? u"%.1f"_s : u"%.0f"_s);
+    ValueAxis->setRange(bottom, top);
+    ValueAxis->setTickInterval(TickInterval(top - bottom, 1.0));
     const double cursorS = double(std::min(Cursor, axisEndMs)) / 1000.0;
-    CursorLine->replace({QPointF(cursorS, low - pad), QPointF(cursorS, high + pad)});
+    CursorLine->replace({QPointF(cursorS, bottom), QPointF(cursorS, top)});
 
     DrawnRevision = RecordValue.Revision();
     DrawnCursor = Cursor;
