@@ -261,29 +261,34 @@ int RunSimulate(const TSimulateOptions& options) {
         for (const QString& text : texts)
             utf8.push_back(EscapeControlCharacters(text).toStdString());
     }
-    // Every statement's row, however long the run.
+    // Every statement's row, however long the run: each is taken as text as
+    // it comes, so the record holds one sample at a time.
     std::optional<TSimRecord> record;
+    std::string csv;
     if (!options.RecordPath.isEmpty()) {
         record.emplace();
         record->Start(sim);
+        csv = record->CsvHeader();
     }
     if (options.Trace || record) {
-        sim.SetStatementListener([&sim, &utf8, &record, trace = options.Trace](std::size_t line,
-                                                                              std::int64_t t) {
+        sim.SetStatementListener([&sim, &utf8, &record, &csv,
+                                  trace = options.Trace](std::size_t line, std::int64_t t) {
             if (trace) {
                 const std::string text = std::to_string(t) + ' ' +
                                          std::to_string(sim.Lines()[line].Number) + ' ' +
                                          utf8[line] + '\n';
                 std::fwrite(text.data(), 1, text.size(), stdout);
             }
-            if (record)
+            if (record) {
                 record->Add(sim);
+                csv += record->CsvRow(0);
+                record->Clear();
+            }
         });
     }
 
     const TSimStop stop = sim.RunUntil(options.UntilMs, options.MaxSteps);
     if (record) {
-        const std::string csv = record->Csv();
         WriteUserFile(options.RecordPath, QByteArrayView(csv.data(), qsizetype(csv.size())),
                       u"记录文件"_s);
     }
