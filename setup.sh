@@ -8,7 +8,7 @@ cd "$(dirname "$0")"
 # QmlIntegration, although the speech development package does not pull it in.
 packages=(
     cmake ninja-build g++ clang-14 libclang-rt-14-dev
-    qt6-base-dev qt6-base-dev-tools libqt6printsupport6 qt6-serialport-dev qt6-svg-dev qt6-multimedia-dev qt6-speech-dev qt6-declarative-dev qt6-qpa-plugins
+    qt6-base-dev qt6-base-dev-tools libqt6printsupport6 qt6-serialport-dev qt6-svg-dev qt6-multimedia-dev qt6-speech-dev qt6-declarative-dev qt6-charts-dev qt6-qpa-plugins
     qt6-translations-l10n pulseaudio pulseaudio-utils
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-noto-cjk xvfb xauth xdotool imagemagick poppler-utils

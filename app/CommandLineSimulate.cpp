@@ -6,6 +6,7 @@
 #include "files/UserFile.h"
 #include "gbk/GbkText.h"
 #include "sim/SimListing.h"
+#include "sim/SimRecord.h"
 #include "sim/SimWorld.h"
 #include "sim/Simulator.h"
 #include "simwindow/SceneFile.h"
@@ -32,18 +33,6 @@ namespace {
 void WriteUtf8(std::FILE* stream, const QString& text) {
     const QByteArray bytes = EscapeControlCharacters(text, true).toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-}
-
-// One decimal, never "-0.0"; a heading that rounds up to 360.0 is 0.0.
-std::string OneDecimal(double value, bool heading = false) {
-    double rounded = std::round(value * 10.0) / 10.0;
-    if (heading && rounded >= 360.0)
-        rounded = 0.0;
-    if (rounded == 0.0)
-        rounded = 0.0; // drops the sign of -0.0
-    char text[64];
-    std::snprintf(text, sizeof text, "%.1f", rounded);
-    return text;
 }
 
 std::string Bool(bool value) {
@@ -85,73 +74,6 @@ std::string SceneState(const TSimulator& sim) {
     return json + "]";
 }
 
-// The CSV record: a header, then a row as each statement starts with the
-// clock, the line's number, the pose, the variables the program sets (A to
-// Z) and the inputs it reads (PC0..PC4, MIC, ADC0..ADC7, PINA..PIND), as
-// they are when the statement starts: a sensor's input as the sensor reads
-// there.
-class TRecord {
-public:
-    explicit TRecord(const TSimulator& sim)
-        : Vars(sim.VariablesWritten()), InputBits(sim.InputsReadByProgram()) {
-        Text = "time_ms,line,x_mm,y_mm,heading_deg";
-        for (int v = 0; v < int(SimVariableCount); ++v) {
-            if (Vars & (1u << v))
-                Text += std::string(",") + char('A' + v);
-        }
-        for (int bit = 0; bit < SimInputBitPin0 + SimPortCount; ++bit) {
-            if (InputBits & (1u << bit))
-                Text += ',' + InputName(bit);
-        }
-        Text += '\n';
-    }
-
-    void Row(const TSimulator& sim, std::size_t line, std::int64_t timeMs) {
-        const TSimPose pose = sim.Pose();
-        Text += std::to_string(timeMs) + ',' + std::to_string(sim.Lines()[line].Number) + ',' +
-                OneDecimal(pose.XMm) + ',' + OneDecimal(pose.YMm) + ',' +
-                OneDecimal(pose.HeadingDeg, true);
-        for (int v = 0; v < int(SimVariableCount); ++v) {
-            if (Vars & (1u << v))
-                Text += ',' + std::to_string(sim.Variable(v));
-        }
-        if (InputBits != 0) {
-            const TSimInputs inputs = sim.World() ? sim.SensedInputs() : sim.Inputs();
-            for (int bit = 0; bit < SimInputBitPin0 + SimPortCount; ++bit) {
-                if (InputBits & (1u << bit))
-                    Text += ',' + std::to_string(InputValue(inputs, bit));
-            }
-        }
-        Text += '\n';
-    }
-
-    const std::string& Csv() const { return Text; }
-
-private:
-    static std::string InputName(int bit) {
-        if (bit < SimInputBitMic)
-            return "PC" + std::to_string(bit);
-        if (bit == SimInputBitMic)
-            return "MIC";
-        if (bit < SimInputBitPin0)
-            return "ADC" + std::to_string(bit - SimInputBitAdc0);
-        return std::string("PIN") + char('A' + bit - SimInputBitPin0);
-    }
-    static std::int16_t InputValue(const TSimInputs& inputs, int bit) {
-        if (bit < SimInputBitMic)
-            return inputs.Pc[std::size_t(bit)];
-        if (bit == SimInputBitMic)
-            return inputs.Mic;
-        if (bit < SimInputBitPin0)
-            return inputs.Adc[std::size_t(bit - SimInputBitAdc0)];
-        return inputs.Pin[std::size_t(bit - SimInputBitPin0)];
-    }
-
-    std::uint32_t Vars;
-    std::uint32_t InputBits;
-    std::string Text;
-};
-
 std::string EndState(const TSimulator& sim, TSimStop stop) {
     const std::int64_t now = sim.TimeMs();
     std::string json = "{\"time_ms\":" + std::to_string(now);
@@ -169,8 +91,8 @@ std::string EndState(const TSimulator& sim, TSimStop stop) {
                 ",\"hit\":" + std::to_string(sim.Starts(sim.NextLine()) + 1) + "}";
     }
     const TSimPose pose = sim.Pose();
-    json += ",\"x_mm\":" + OneDecimal(pose.XMm) + ",\"y_mm\":" + OneDecimal(pose.YMm) +
-            ",\"heading_deg\":" + OneDecimal(pose.HeadingDeg, true);
+    json += ",\"x_mm\":" + SimOneDecimal(pose.XMm) + ",\"y_mm\":" + SimOneDecimal(pose.YMm) +
+            ",\"heading_deg\":" + SimOneDecimal(pose.HeadingDeg, true);
     // The lamps in the order the LED dialog shows them; active-low.
     if (const auto leds = sim.LedValue()) {
         json += ",\"leds\":{\"value\":" + std::to_string(*leds) +
@@ -339,26 +261,34 @@ int RunSimulate(const TSimulateOptions& options) {
         for (const QString& text : texts)
             utf8.push_back(EscapeControlCharacters(text).toStdString());
     }
-    std::optional<TRecord> record;
-    if (!options.RecordPath.isEmpty())
-        record.emplace(sim);
+    // Every statement's row, however long the run: each is taken as text as
+    // it comes, so the record holds one sample at a time.
+    std::optional<TSimRecord> record;
+    std::string csv;
+    if (!options.RecordPath.isEmpty()) {
+        record.emplace();
+        record->Start(sim);
+        csv = record->CsvHeader();
+    }
     if (options.Trace || record) {
-        sim.SetStatementListener([&sim, &utf8, &record, trace = options.Trace](std::size_t line,
-                                                                              std::int64_t t) {
+        sim.SetStatementListener([&sim, &utf8, &record, &csv,
+                                  trace = options.Trace](std::size_t line, std::int64_t t) {
             if (trace) {
                 const std::string text = std::to_string(t) + ' ' +
                                          std::to_string(sim.Lines()[line].Number) + ' ' +
                                          utf8[line] + '\n';
                 std::fwrite(text.data(), 1, text.size(), stdout);
             }
-            if (record)
-                record->Row(sim, line, t);
+            if (record) {
+                record->Add(sim);
+                csv += record->CsvRow(0);
+                record->Clear();
+            }
         });
     }
 
     const TSimStop stop = sim.RunUntil(options.UntilMs, options.MaxSteps);
     if (record) {
-        const std::string& csv = record->Csv();
         WriteUserFile(options.RecordPath, QByteArrayView(csv.data(), qsizetype(csv.size())),
                       u"记录文件"_s);
     }

@@ -46,7 +46,7 @@ endfunction()
 
 # A target that must never link the toolkit's widgets (the command line):
 # dd_check_widget_free_links() refuses the configure when it reaches
-# Qt Widgets, or Qt PrintSupport, which brings the widgets along.
+# Qt Widgets, or Qt PrintSupport or Qt Charts, which bring the widgets along.
 function(dd_widget_free target)
     set_property(GLOBAL APPEND PROPERTY DD_WIDGET_FREE_TARGETS ${target})
 endfunction()
@@ -56,7 +56,7 @@ function(dd_check_widget_free_links)
     get_property(targets GLOBAL PROPERTY DD_WIDGET_FREE_TARGETS)
     foreach(target IN LISTS targets)
         _dd_find_link(${target}
-            "(^|[^A-Za-z0-9_])Qt[0-9]*::(Widgets|PrintSupport)|(^|[/ ]|-l|lib)Qt[0-9]+(Widgets|PrintSupport)"
+            "(^|[^A-Za-z0-9_])Qt[0-9]*::(Widgets|PrintSupport|Charts)|(^|[/ ]|-l|lib)Qt[0-9]+(Widgets|PrintSupport|Charts)"
             path)
         if(path)
             message(FATAL_ERROR

@@ -65,7 +65,11 @@ void TSimRun::RestartTrail() {
 void TSimRun::Listen() {
     // A statement starts where the wheels may change: its point keeps the
     // trail's corners where they are.
-    Sim().SetStatementListener([this](std::size_t, std::int64_t) { AddTrailPoint(); });
+    Sim().SetStatementListener([this](std::size_t, std::int64_t) {
+        AddTrailPoint();
+        if (OnStatement)
+            OnStatement(Sim());
+    });
 }
 
 void TSimRun::TakeInputs() {

@@ -118,6 +118,10 @@ public:
     // a bit mask (bit 0 = A).
     std::uint32_t VariablesInUse() const;
 
+    // Called as each statement starts, the simulator's clock at its start
+    // (for the plot's record).
+    std::function<void(const TSimulator&)> OnStatement;
+
 private:
     // A new timeline from this start (a load, a reset, a new world).
     void Begin(TSimulator start);

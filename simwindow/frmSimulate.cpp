@@ -6,6 +6,7 @@
 #include "sim/SimListing.h"
 #include "files/UserFile.h"
 #include "sim/SimWorld.h"
+#include "simwindow/PlotPanel.h"
 #include "simwindow/SceneEditor.h"
 #include "simwindow/SceneExamples.h"
 #include "simwindow/SceneFile.h"
@@ -231,6 +232,26 @@ TFormSimulate::TFormSimulate(QWidget* parent) : QWidget(parent, Qt::Window) {
             Player->Stop();
             Speech->Stop();
         }
+    });
+
+    Plot = new TPlotPanel(this);
+    PlotButton = new QPushButton(u"曲线图"_s, this);
+    PlotButton->setToolTip(u"画出变量和输入随时间的变化，可导出 CSV"_s);
+    controls->insertWidget(controls->indexOf(EditSceneButton), PlotButton);
+    SimRun.OnStatement = [this](const TSimulator& sim) { Plot->Record().Add(sim); };
+    Plot->LiveTime = [this] { return SimRun.Loaded() ? qint64(SimRun.Sim().TimeMs()) : qint64(0); };
+    connect(this, &TFormSimulate::RunCleared, Plot, [this] {
+        if (SimRun.Loaded())
+            Plot->Start(SimRun.Sim());
+    });
+    // The cursor stands at the moment the timeline shows; a run continued
+    // from an earlier moment keeps its record up to there.
+    connect(this, &TFormSimulate::TimelineMoved, Plot, &TPlotPanel::SetCursorMs);
+    connect(this, &TFormSimulate::RunCutAt, Plot, &TPlotPanel::TruncateAfter);
+    connect(PlotButton, &QPushButton::clicked, this, [this] {
+        Plot->show();
+        Plot->raise();
+        Plot->activateWindow();
     });
 
     SetText(UnitsLabel, UnitsText(SettingsValue));

@@ -52,6 +52,7 @@ class QSpinBox;
 class QTimer;
 class TLedLamp;
 class TNotePlayer;
+class TPlotPanel;
 class TSceneEditBar;
 class TSceneEditor;
 class TServoDial;
@@ -227,6 +228,10 @@ public:
     bool ContinueHere();
     // The run at the moment shown; only once a listing was loaded.
     const TSimulator& ShownSim() const { return SimRun.Shown(); }
+    // The plot of the run (曲线图), a window of its own: its record takes
+    // every statement started; a run from the start starts it afresh.
+    QPushButton* PlotButton = nullptr;
+    TPlotPanel* Plot = nullptr;
 
 signals:
     // The listing row (from 0) of the statement being run.
