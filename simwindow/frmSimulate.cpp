@@ -133,6 +133,7 @@ TFormSimulate::TFormSimulate(QWidget* parent) : QWidget(parent, Qt::Window) {
 
     auto* column = new QVBoxLayout(this);
     MakeSceneMenu();
+    MakeTaskMenu();
     column->setMenuBar(MenuBar);
     auto* controls = new QHBoxLayout;
     RunButton = new QPushButton(u"运行"_s, this);
@@ -197,6 +198,7 @@ TFormSimulate::TFormSimulate(QWidget* parent) : QWidget(parent, Qt::Window) {
     scroll->setMinimumWidth(scroll->widget()->sizeHint().width() + 20);
     middle->addWidget(scroll);
     column->addLayout(middle, 1);
+    middle->insertWidget(0, MakeTaskPanel());
 
     UnitsLabel = new QLabel(this);
     UnitsLabel->setWordWrap(true);
@@ -231,6 +233,7 @@ TFormSimulate::TFormSimulate(QWidget* parent) : QWidget(parent, Qt::Window) {
 
     SetText(UnitsLabel, UnitsText(SettingsValue));
     ReopenStoredScene();
+    ReopenStoredTask();
     UpdateButtons();
     ShowState();
 }
@@ -311,6 +314,7 @@ QString TFormSimulate::SceneMessage() const {
 }
 
 void TFormSimulate::TakeScene(const TScene& scene, const QString& path) {
+    CloseTask(); // another scene: the task's goals are not about it
     ShowSceneMessage(QString());
     OpenedScene = scene;
     SetScene(scene, path);
@@ -671,6 +675,7 @@ void TFormSimulate::ReadInputs() {
     }
     for (int p = 0; p < SimPortCount; ++p)
         inputs.Pin[size_t(p)] = std::int16_t(PinBoxes[size_t(p)]->value());
+    ApplyTaskInputs(inputs);
 }
 
 bool TFormSimulate::LoadListing(const QString& listing) {
@@ -730,7 +735,7 @@ void TFormSimulate::RunClick() {
     if (!FollowListing())
         return;
     // A run that ended starts again on the listing just followed.
-    if (!SimRun.Loaded() || SimRun.Sim().Finished()) {
+    if (!SimRun.Loaded() || SimRun.Sim().Finished() || TaskOver()) {
         if (!LoadListing(LoadedListing))
             return;
     }
@@ -763,11 +768,11 @@ void TFormSimulate::StepClick() {
     if (!FollowListing())
         return;
     // A run that ended starts again on the listing just followed.
-    if (!SimRun.Loaded() || SimRun.Sim().Finished()) {
+    if (!SimRun.Loaded() || SimRun.Sim().Finished() || TaskOver()) {
         if (!LoadListing(LoadedListing))
             return;
     }
-    AfterRun(SimRun.Step(), true);
+    AfterRun(StepWithinTask(), true);
 }
 
 void TFormSimulate::ResetClick() {
@@ -798,24 +803,29 @@ void TFormSimulate::Frame(qint64 wallMs) {
     QElapsedTimer work;
     work.start();
     const auto outOfTime = [&work] { return work.nsecsElapsed() >= FrameWorkNs; };
+    // A task's run stops at its time limit, exactly there.
+    const qint64 left = TaskTimeLeft();
     TSimStop stop;
     switch (SpeedBox->currentIndex()) {
     case SpeedFastest:
-        stop = SimRun.Advance(std::numeric_limits<std::int64_t>::max(),
-                              std::numeric_limits<std::uint64_t>::max(), outOfTime);
+        stop = SimRun.Advance(left, std::numeric_limits<std::uint64_t>::max(), outOfTime);
         break;
     case SpeedFour:
-        stop = SimRun.Advance(std::min(wallMs, MaxFrameMs) * 4, FrameStatementBudget, outOfTime);
+        stop = SimRun.Advance(std::min(std::min(wallMs, MaxFrameMs) * 4, left),
+                              FrameStatementBudget, outOfTime);
         break;
     default:
-        stop = SimRun.Advance(std::min(wallMs, MaxFrameMs), FrameStatementBudget, outOfTime);
+        stop = SimRun.Advance(std::min(std::min(wallMs, MaxFrameMs), left), FrameStatementBudget,
+                              outOfTime);
         break;
     }
     AfterRun(stop, false);
 }
 
 void TFormSimulate::AfterRun(TSimStop stop, bool showRow) {
+    ObserveTask(); // before the events are taken
     TakeEvents();
+    TaskEventsTaken();
     const bool finished = SimRun.Sim().Finished();
     if (finished)
         StopRunning();
@@ -901,6 +911,8 @@ void TFormSimulate::ShowState() {
     QString state;
     if (sim.Finished())
         state = StopText(sim.FinishReason());
+    else if (TaskOver())
+        state = u"任务时间到"_s;
     else if (RunningFlag)
         state = u"运行中"_s;
     else if (sim.Steps() == 0)
