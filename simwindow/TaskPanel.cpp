@@ -133,11 +133,13 @@ void TTaskPanel::SetTask(const std::optional<TTask>& task) {
     LimitLabel->setText(u"时间限制 %1"_s.arg(TaskSecondsText(task->UntilMs)));
     for (const TTaskGoal& goal : task->Goals)
         GoalList->addItem(TaskGoalCaption(goal));
-    // As tall as its goals, up to a dozen; the result right under them.
-    const int rows = std::clamp(int(task->Goals.size()), 1, 12);
-    GoalList->setFixedHeight(rows * std::max(GoalList->sizeHintForRow(0), 18) +
-                             2 * GoalList->frameWidth() + 4);
     Restart();
+    // As tall as its goals (with their marks), up to a dozen; the result
+    // right under them.
+    int height = 2 * GoalList->frameWidth() + 4;
+    for (int row = 0; row < std::min(GoalList->count(), 12); ++row)
+        height += std::max(GoalList->sizeHintForRow(row), 18) + 2 * GoalList->spacing();
+    GoalList->setFixedHeight(height);
     show();
 }
 

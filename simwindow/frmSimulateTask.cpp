@@ -26,12 +26,15 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
 const QString ResourcePrefix = u":/"_s;
+// Marks an input's switch, slider or box whose value a task set.
+constexpr const char* TaskFixedProperty = "taskFixed";
 
 // The line under the floor, as the window writes it; a task's units are
 // the task's own.
@@ -314,11 +317,26 @@ void TFormSimulate::ApplyTaskInputs(TSimInputs& inputs) const {
 
 void TFormSimulate::ShowTaskInputs() {
     // What the scene's sensors drive, and the rest the pupil's, until the
-    // task fixes some.
+    // task fixes some. An input a task fixed before is given back at 0.
     ShowMountedInputs();
     for (int p = 0; p < SimPortCount; ++p) {
         PinBoxes[std::size_t(p)]->setEnabled(true);
         PinBoxes[std::size_t(p)]->setToolTip(u"PIN%1 读到的值"_s.arg(QChar(u'A' + p)));
+    }
+    std::vector<QWidget*> inputs(PcSwitches.begin(), PcSwitches.end());
+    inputs.push_back(MicSlider);
+    inputs.insert(inputs.end(), AdcSliders.begin(), AdcSliders.end());
+    inputs.insert(inputs.end(), PinBoxes.begin(), PinBoxes.end());
+    for (QWidget* w : inputs) {
+        if (!w->property(TaskFixedProperty).toBool())
+            continue;
+        w->setProperty(TaskFixedProperty, false);
+        if (auto* box = qobject_cast<QCheckBox*>(w))
+            box->setChecked(false);
+        else if (auto* slider = qobject_cast<QSlider*>(w))
+            slider->setValue(0);
+        else if (auto* spin = qobject_cast<QSpinBox*>(w))
+            spin->setValue(0);
     }
     if (!TaskActive())
         return;
@@ -352,5 +370,6 @@ void TFormSimulate::ShowTaskInputs() {
         }
         widget->setEnabled(false);
         widget->setToolTip(tip);
+        widget->setProperty(TaskFixedProperty, true);
     }
 }

@@ -245,10 +245,24 @@ TEST_F(TaskWindow, FixedInputsAndUnitsAreTheTasks) {
     EXPECT_EQ(form.Run().Sim().TimeMs(), 4) << "two statements of 2 ms";
     EXPECT_TRUE(form.TaskPanel->Passed());
     EXPECT_EQ(form.Run().Sim().Inputs().Pc[4], 1);
+    // Another task that fixes none: the inputs are the pupil's again, the
+    // task's values gone, the pupil's own kept.
+    form.OpenExampleTask(u"走出迷宫"_s);
+    EXPECT_TRUE(form.PcSwitches[3]->isEnabled());
+    EXPECT_FALSE(form.PcSwitches[3]->isChecked());
+    EXPECT_TRUE(form.PcSwitches[4]->isChecked());
+    EXPECT_TRUE(form.AdcSliders[2]->isEnabled());
+    EXPECT_EQ(form.AdcSliders[2]->value(), 0);
+    EXPECT_TRUE(form.PinBoxes[1]->isEnabled());
+    EXPECT_EQ(form.PinBoxes[1]->value(), 0);
+    ASSERT_TRUE(form.OpenTaskFile(Dir.filePath(u"task.json"_s)));
+    EXPECT_FALSE(form.PcSwitches[3]->isEnabled());
     form.CloseTask();
     EXPECT_TRUE(form.PcSwitches[3]->isEnabled());
+    EXPECT_FALSE(form.PcSwitches[3]->isChecked());
     EXPECT_TRUE(form.AdcSliders[2]->isEnabled());
     EXPECT_TRUE(form.PinBoxes[1]->isEnabled());
+    EXPECT_EQ(form.PinBoxes[1]->value(), 0);
     EXPECT_EQ(form.Settings(), ReadStoredSimSettings());
 }
 
