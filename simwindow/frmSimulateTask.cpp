@@ -70,7 +70,9 @@ void TFormSimulate::MakeTaskMenu() {
     TaskMenu->setToolTipsVisible(true);
     for (const TTaskExample& example : TaskExamples()) {
         QAction* action = TaskMenu->addAction(example.Title);
-        action->setToolTip(u"示例任务：打开它的场景和目标"_s);
+        action->setToolTip(
+            u"示例任务：打开它的场景和目标；能完成它的程序在主窗口“帮助 > 示例 > %1”"_s.arg(
+                example.Program));
         const QString title = example.Title;
         connect(action, &QAction::triggered, this, [this, title] { OpenExampleTask(title); });
         ExampleTaskActions << action;
