@@ -641,7 +641,7 @@ std::size_t TTaskCheck::GoalsMet() const {
 }
 
 bool TTaskCheck::Passed() const {
-    return Over && GoalsMet() == Goals.size();
+    return Over && EndedAs != TSimStop::Error && GoalsMet() == Goals.size();
 }
 
 std::optional<std::size_t> TTaskCheck::FirstUnmet() const {

@@ -121,7 +121,7 @@ public:
     const std::vector<TTaskGoalState>& States() const { return GoalStates; }
     bool Finished() const { return Over; }
     std::size_t GoalsMet() const;
-    // Once finished: every goal met.
+    // Once finished: every goal met, and no runtime error stopped the run.
     bool Passed() const;
     // The first goal not met (failed, or pending before the end), if any.
     std::optional<std::size_t> FirstUnmet() const;

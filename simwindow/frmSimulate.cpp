@@ -137,6 +137,7 @@ TFormSimulate::TFormSimulate(QWidget* parent) : QWidget(parent, Qt::Window) {
 
     auto* column = new QVBoxLayout(this);
     MakeSceneMenu();
+    MakeTaskMenu();
     column->setMenuBar(MenuBar);
     auto* controls = new QHBoxLayout;
     RunButton = new QPushButton(u"运行"_s, this);
@@ -201,6 +202,7 @@ TFormSimulate::TFormSimulate(QWidget* parent) : QWidget(parent, Qt::Window) {
     scroll->setMinimumWidth(scroll->widget()->sizeHint().width() + 20);
     middle->addWidget(scroll);
     column->addLayout(middle, 1);
+    middle->insertWidget(0, MakeTaskPanel());
     column->addWidget(MakeTimeline());
 
     UnitsLabel = new QLabel(this);
@@ -256,6 +258,7 @@ TFormSimulate::TFormSimulate(QWidget* parent) : QWidget(parent, Qt::Window) {
 
     SetText(UnitsLabel, UnitsText(SettingsValue));
     ReopenStoredScene();
+    ReopenStoredTask();
     UpdateButtons();
     ShowState();
 }
@@ -336,6 +339,7 @@ QString TFormSimulate::SceneMessage() const {
 }
 
 void TFormSimulate::TakeScene(const TScene& scene, const QString& path) {
+    CloseTask(); // another scene: the task's goals are not about it
     ShowSceneMessage(QString());
     OpenedScene = scene;
     SetScene(scene, path);
@@ -716,6 +720,7 @@ void TFormSimulate::ReadInputs() {
     }
     for (int p = 0; p < SimPortCount; ++p)
         inputs.Pin[size_t(p)] = std::int16_t(PinBoxes[size_t(p)]->value());
+    ApplyTaskInputs(inputs);
     SimRun.SetInputs(inputs);
 }
 
@@ -778,7 +783,7 @@ void TFormSimulate::RunClick() {
         return;
     ContinueHere();
     // A run that ended starts again on the listing just followed.
-    if (!SimRun.Loaded() || SimRun.Sim().Finished()) {
+    if (!SimRun.Loaded() || SimRun.Sim().Finished() || TaskOver()) {
         if (!LoadListing(LoadedListing))
             return;
     }
@@ -812,11 +817,11 @@ void TFormSimulate::StepClick() {
         return;
     ContinueHere();
     // A run that ended starts again on the listing just followed.
-    if (!SimRun.Loaded() || SimRun.Sim().Finished()) {
+    if (!SimRun.Loaded() || SimRun.Sim().Finished() || TaskOver()) {
         if (!LoadListing(LoadedListing))
             return;
     }
-    AfterRun(SimRun.Step(), true);
+    AfterRun(StepWithinTask(), true);
 }
 
 void TFormSimulate::ResetClick() {
@@ -847,24 +852,29 @@ void TFormSimulate::Frame(qint64 wallMs) {
     QElapsedTimer work;
     work.start();
     const auto outOfTime = [&work] { return work.nsecsElapsed() >= FrameWorkNs; };
+    // A task's run stops at its time limit, exactly there.
+    const qint64 left = TaskTimeLeft();
     TSimStop stop;
     switch (SpeedBox->currentIndex()) {
     case SpeedFastest:
-        stop = SimRun.Advance(std::numeric_limits<std::int64_t>::max(),
-                              std::numeric_limits<std::uint64_t>::max(), outOfTime);
+        stop = SimRun.Advance(left, std::numeric_limits<std::uint64_t>::max(), outOfTime);
         break;
     case SpeedFour:
-        stop = SimRun.Advance(std::min(wallMs, MaxFrameMs) * 4, FrameStatementBudget, outOfTime);
+        stop = SimRun.Advance(std::min(std::min(wallMs, MaxFrameMs) * 4, left),
+                              FrameStatementBudget, outOfTime);
         break;
     default:
-        stop = SimRun.Advance(std::min(wallMs, MaxFrameMs), FrameStatementBudget, outOfTime);
+        stop = SimRun.Advance(std::min(std::min(wallMs, MaxFrameMs), left), FrameStatementBudget,
+                              outOfTime);
         break;
     }
     AfterRun(stop, false);
 }
 
 void TFormSimulate::AfterRun(TSimStop stop, bool showRow) {
+    ObserveTask(); // before the events are taken
     TakeEvents();
+    TaskEventsTaken();
     const bool finished = SimRun.Sim().Finished();
     if (finished)
         StopRunning();
@@ -1004,6 +1014,8 @@ void TFormSimulate::ShowState() {
         state = u"回看（拖到最右回到现在）"_s;
     else if (sim.Finished())
         state = StopText(sim.FinishReason());
+    else if (TaskOver())
+        state = u"任务时间到"_s;
     else if (RunningFlag)
         state = u"运行中"_s;
     else if (sim.StoppedAtBreak())

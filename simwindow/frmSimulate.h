@@ -26,6 +26,7 @@
 
 #include "sim/SimScene.h"
 #include "sim/SimSettings.h"
+#include "sim/SimTask.h"
 #include "simwindow/SimRun.h"
 
 #include <QElapsedTimer>
@@ -55,6 +56,8 @@ class TNotePlayer;
 class TPlotPanel;
 class TSceneEditBar;
 class TSceneEditor;
+class TFormTask;
+class TTaskPanel;
 class TServoDial;
 class TSimFloor;
 class TSimSpeech;
@@ -232,6 +235,33 @@ public:
     // every statement started; a run from the start starts it afresh.
     QPushButton* PlotButton = nullptr;
     TPlotPanel* Plot = nullptr;
+    // The task in use (任务 menu, frmSimulateTask.cpp): its scene, its units
+    // and its fixed inputs in the window, and the goals panel left of the
+    // floor that checks the run; the run stops at the task's time limit.
+    // A task that cannot be read is refused with the reason in the window
+    // and the task in use stays. The task in use is kept in the settings
+    // and opened again next time.
+    bool OpenExampleTask(const QString& title);
+    bool OpenTaskFile(const QString& file);
+    // 关闭任务: the same scene without goals, at the units of the settings.
+    void CloseTask();
+    void OpenTaskClick();
+    // 新建任务… / 编辑任务…: the task dialog, for the scene in use or the
+    // task in use; what it saves becomes the task in use.
+    void NewTaskClick();
+    void EditTaskClick();
+    bool TaskActive() const;
+    // Where the task came from: a file's path or ":/tasks/…".
+    const QString& TaskPath() const { return TaskPathValue; }
+    QMenu* TaskMenu = nullptr;
+    QList<QAction*> ExampleTaskActions;
+    QAction* OpenTaskAction = nullptr;
+    QAction* NewTaskAction = nullptr;
+    QAction* EditTaskAction = nullptr;
+    QAction* CloseTaskAction = nullptr;
+    TTaskPanel* TaskPanel = nullptr;
+    // The task dialog before it is shown (tests answer it here).
+    std::function<void(TFormTask&)> TaskDialogShown;
 
 signals:
     // The listing row (from 0) of the statement being run.
@@ -280,6 +310,28 @@ private:
     QWidget* MakeTimeline();
     // The timeline bar and, at a past moment, the pupil's inputs of then.
     void ShowTimeline();
+    void MakeTaskMenu();
+    QWidget* MakeTaskPanel();
+    void TakeTask(const TTask& task, const QString& path);
+    void ShowTaskMessage(const QString& message);
+    void UpdateTaskActions();
+    void RememberTask();
+    void ReopenStoredTask();
+    // The check of the run: after every step or frame, before and right
+    // after the simulator's events are taken.
+    void ObserveTask();
+    void TaskEventsTaken();
+    // The run's time left before the task's limit; without a task, no limit.
+    std::int64_t TaskTimeLeft() const;
+    // The task's run is over: Run and Step start it again.
+    bool TaskOver() const;
+    // A step, which stops at the task's time limit should the statement
+    // under way end after it.
+    TSimStop StepWithinTask();
+    // The task's fixed inputs in the run, and on the sensor panel.
+    void ApplyTaskInputs(TSimInputs& inputs) const;
+    void ShowTaskInputs();
+    bool RunTaskDialog(const TTask& task, const QString& taskFile);
 
     TSimRun SimRun;
     TScene SceneValue;
@@ -297,4 +349,5 @@ private:
     TSimSpeech* Speech = nullptr;
     qint64 TimelineShownMs = -1; // as last signalled
     bool PastInputsShown = false;
+    QString TaskPathValue;
 };

@@ -6,6 +6,7 @@
 #include "codegen/CompileProgram.h"
 #include "codegen/ProgramCheck.h"
 #include "simwindow/SceneExamples.h"
+#include "simwindow/TaskExamples.h"
 
 #include "HandlerWindow.h"
 
@@ -122,6 +123,17 @@ TEST(HelpHandler, EveryExampleSceneHasItsChartAmongTheExamples) {
         EXPECT_TRUE(std::any_of(THelpHandler::Examples().begin(), THelpHandler::Examples().end(),
                                 [&](const THelpExample& e) { return e.Title == scene.Program; }));
         EXPECT_FALSE(ResourceBytes(scene.Path).isEmpty());
+    }
+}
+
+// Each example task names the example chart that solves it, under 帮助 >
+// 示例, and is in the resources.
+TEST(HelpHandler, EveryExampleTaskHasItsChartAmongTheExamples) {
+    for (const TTaskExample& task : TaskExamples()) {
+        SCOPED_TRACE(task.Title.toStdString());
+        EXPECT_TRUE(std::any_of(THelpHandler::Examples().begin(), THelpHandler::Examples().end(),
+                                [&](const THelpExample& e) { return e.Title == task.Program; }));
+        EXPECT_FALSE(ResourceBytes(task.Path).isEmpty());
     }
 }
 

@@ -2,11 +2,13 @@
 // compiles them and run in their scenes for a fixed time at the default
 // units: each does what it was written to do there. The pose is looked at
 // as every statement starts and at least every 20 ms of the robot's clock.
+// The example tasks are run against every example chart.
 
 #include "codegen/CompileProgram.h"
 #include "document/FlowchartFile.h"
 #include "program/Program.h"
 #include "sim/SimScene.h"
+#include "sim/SimTask.h"
 #include "sim/SimWorld.h"
 #include "sim/Simulator.h"
 #include "xml/SimpleXML.h"
@@ -198,6 +200,48 @@ TEST(SceneExamples, TheLightFinderFindsALightBehindIt) {
     EXPECT_EQ(run.Sim->FinishReason(), TSimStop::End);
     const TSimPose end = run.Sim->Pose();
     EXPECT_LT(std::hypot(end.XMm + 250, end.YMm + 350), 300) << end.XMm << ", " << end.YMm;
+}
+
+} // namespace
+
+namespace {
+
+TTask ExampleTask(const std::string& name) {
+    std::string error;
+    const std::optional<TTask> task =
+        ReadTask(FileText(DD_SOURCE_DIR "/docs/examples/tasks/" + name),
+                 DD_SOURCE_DIR "/docs/examples/tasks", {}, error);
+    EXPECT_TRUE(task) << name << ": " << error;
+    return task.value_or(TTask{});
+}
+
+// Each example task beside the example scenes is solved by the example chart
+// made for its scene, and by none of the other example charts but the one
+// that follows a line too: the goals ask for what those charts do there,
+// not for what any program does.
+TEST(TaskExamples, EachIsSolvedByItsChartAndByNoOtherExample) {
+    const std::pair<const char*, std::vector<std::string>> tasks[] = {
+        {"walled_box.json", {"walled_box.rer"}},
+        // The single sensor's edge follower goes round the track too.
+        {"line_track.json", {"line_track.rer", "line_follower.rer"}},
+        {"maze.json", {"maze.rer"}},
+        {"sumo_ring.json", {"sumo.rer"}},
+    };
+    const char* charts[] = {"square.rer",     "bumper.rer",     "line_follower.rer", "melody.rer",
+                            "subroutine.rer", "line_track.rer", "walled_box.rer",    "maze.rer",
+                            "sumo.rer",       "light_find.rer"};
+    for (const auto& [file, solvers] : tasks) {
+        const TTask task = ExampleTask(file);
+        ASSERT_FALSE(task.Goals.empty()) << file;
+        const auto world = std::make_shared<const TSimWorld>(task.Scene);
+        for (const char* chart : charts) {
+            SCOPED_TRACE(std::string(file) + " with " + chart);
+            const TTaskResult result = RunTask(task, ReadSimListing(CompiledExample(chart)), world);
+            const bool solver = std::find(solvers.begin(), solvers.end(), chart) != solvers.end();
+            EXPECT_EQ(result.Passed, solver) << result.Reason;
+            EXPECT_FALSE(result.Fault) << "no example stops on an error";
+        }
+    }
 }
 
 } // namespace

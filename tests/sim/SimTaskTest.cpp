@@ -161,6 +161,17 @@ TEST(SimTask, ARuntimeErrorIsNoPassWhateverWasMet) {
     EXPECT_EQ(result.FaultStatement, "B=12/(A-0)");
     EXPECT_EQ(result.Stop, TSimStop::Error);
     EXPECT_TRUE(result.Reason.empty());
+
+    // The check a window follows the run with says the same.
+    const TTask task = Read(TaskText(R"({"reach": "终点"})"));
+    TSimulator sim(ReadSimListing(Listing({"FD 300", "B=12/(A-0)"})), task.Settings);
+    sim.SetWorld(std::make_shared<const TSimWorld>(task.Scene));
+    TTaskCheck check(task);
+    sim.RunUntil(task.UntilMs);
+    check.Observe(sim);
+    ASSERT_TRUE(check.Finished());
+    EXPECT_EQ(check.GoalsMet(), 1u);
+    EXPECT_FALSE(check.Passed());
 }
 
 TEST(SimTask, FixedInputsReachTheProgram) {
