@@ -1,5 +1,6 @@
 #include "simwindow/SimRun.h"
 #include "simwindow/SimTimelineBar.h"
+#include "simwindow/WatchPanel.h"
 #include "simwindow/frmSimulate.h"
 
 #include "SimTestListing.h"
@@ -245,8 +246,7 @@ TEST(SimTimelineWindow, TheSliderFollowsTheRunAndDraggingBackShowsThatMoment) {
         EXPECT_EQ(moved.last().at(0).toLongLong(), then.TimeMs);
         ASSERT_FALSE(rowSpy.isEmpty());
         EXPECT_EQ(rowSpy.last().at(0).toInt(), rows[std::size_t(frame)]);
-        EXPECT_TRUE(form.VariablesLabel->text().contains(u"A = %1"_s.arg(then.A)))
-            << form.VariablesLabel->text().toStdString();
+        EXPECT_EQ(form.Watch->ValueText(0), QString::number(then.A));
         EXPECT_EQ(form.Lamps[1]->IsOn(), ((*then.Leds >> 0) & 1) == 0); // PB0
         EXPECT_EQ(form.PcSwitches[0]->isChecked(), frame >= 11);
         EXPECT_FALSE(form.SensorBox->isEnabled());
