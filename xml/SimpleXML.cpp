@@ -5,7 +5,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -56,6 +57,49 @@ std::string Trimmed(std::string_view text) {
 // messages carry it.
 std::string LastErrorText() {
     return std::strerror(errno);
+}
+
+// A file name as the program keeps it (UTF-8 on Windows, the system's bytes
+// elsewhere) as the system's path. On Windows the narrow calls would read it
+// in the ANSI code page, which cannot spell every name.
+std::filesystem::path NativePath(const std::string& path) {
+#ifdef _WIN32
+    try {
+        return std::filesystem::path(std::u8string(path.begin(), path.end()));
+    } catch (const std::exception&) {
+        return std::filesystem::path(); // not UTF-8: no file has that name
+    }
+#else
+    return std::filesystem::path(path);
+#endif
+}
+
+std::FILE* OpenFile(const std::string& path, bool write) {
+    const std::filesystem::path name = NativePath(path);
+    if (name.empty()) {
+        errno = ENOENT;
+        return nullptr;
+    }
+#ifdef _WIN32
+    return ::_wfopen(name.c_str(), write ? L"wb" : L"rb");
+#else
+    return std::fopen(name.c_str(), write ? "wb" : "rb");
+#endif
+}
+
+// What the file error says of a folder named as a file, in words of its own:
+// the C library's words for it differ between systems (Windows has none and
+// says "Permission denied").
+constexpr const char* FolderText = "Is a directory";
+
+bool IsFolder(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::is_directory(NativePath(path), error);
+}
+
+bool Exists(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::exists(NativePath(path), error);
 }
 
 } // namespace
@@ -951,7 +995,9 @@ void TSimpleXML::ReadText(std::string_view text) {
 }
 
 void TSimpleXML::ReadFile(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (IsFolder(path))
+        throw EFileError("Cannot open file \"" + path + "\". " + FolderText);
+    std::FILE* file = OpenFile(path, false);
     if (!file)
         throw EFileError("Cannot open file \"" + path + "\". " + LastErrorText());
     std::string data;
@@ -987,9 +1033,10 @@ void TSimpleXML::WriteProlog(std::string& out) {
 
 void TSimpleXML::WriteFile(const std::string& path) {
     const std::string text = WriteText();
-    struct stat info {};
-    const bool exists = ::stat(path.c_str(), &info) == 0;
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (IsFolder(path))
+        throw EFileError("Cannot open file \"" + path + "\". " + FolderText);
+    const bool exists = Exists(path);
+    std::FILE* file = OpenFile(path, true);
     if (!file)
         throw EFileError((exists ? "Cannot open file \"" : "Cannot create file \"") + path +
                          "\". " + LastErrorText());
