@@ -6,6 +6,8 @@
 // thread of its own. A script says how the robot misbehaves; the log says what
 // it saw.
 
+#include "tests/support/Environment.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -28,13 +30,13 @@ public:
     explicit TRobotAnswerWait(const char* milliseconds = "100") {
         if (const char* old = std::getenv(Name))
             Old = old;
-        ::setenv(Name, milliseconds, 1);
+        SetTestEnvironment(Name, milliseconds);
     }
     ~TRobotAnswerWait() {
         if (Old.empty())
-            ::unsetenv(Name);
+            UnsetTestEnvironment(Name);
         else
-            ::setenv(Name, Old.c_str(), 1);
+            SetTestEnvironment(Name, Old.c_str());
     }
     TRobotAnswerWait(const TRobotAnswerWait&) = delete;
     TRobotAnswerWait& operator=(const TRobotAnswerWait&) = delete;

@@ -57,14 +57,20 @@ TEST(TransferProtocol, AnswerWaitIsTheRobotsUnlessALongerOneIsNamed) {
     const TRobotAnswerWait restoredAfterwards;
     for (const auto& c : cases) {
         if (c.Text)
-            ::setenv("DEDEVAV_ANSWER_WAIT_MS", c.Text, 1);
+            SetTestEnvironment("DEDEVAV_ANSWER_WAIT_MS", c.Text);
         else
-            ::unsetenv("DEDEVAV_ANSWER_WAIT_MS");
+            UnsetTestEnvironment("DEDEVAV_ANSWER_WAIT_MS");
         EXPECT_EQ(ConfiguredAnswerWait().count(), c.Wait) << (c.Text ? c.Text : "(unset)");
         // A value that is set and not taken is kept, so the user can be told.
         const TAnswerWait read = ReadAnswerWait();
         EXPECT_EQ(read.Wait.count(), c.Wait);
-        if (c.Text && c.Wait == 100 && std::string_view(c.Text) != "100")
+        // Windows keeps no empty variable: setting "" removes it, and an
+        // unset variable refuses nothing.
+        const bool set = std::getenv("DEDEVAV_ANSWER_WAIT_MS") != nullptr;
+#ifndef _WIN32
+        EXPECT_EQ(set, c.Text != nullptr);
+#endif
+        if (set && c.Wait == 100 && std::string_view(c.Text) != "100")
             EXPECT_EQ(read.Refused, std::optional<std::string>(c.Text));
         else
             EXPECT_FALSE(read.Refused) << *read.Refused;
