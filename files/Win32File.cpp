@@ -27,6 +27,8 @@ public:
     HANDLE Get() const { return Handle; }
     // Closes now; answers the error of CloseHandle, or 0.
     DWORD Close() {
+        if (!Valid())
+            return 0;
         const HANDLE handle = Handle;
         Handle = INVALID_HANDLE_VALUE;
         return ::CloseHandle(handle) ? 0 : ::GetLastError();
@@ -200,6 +202,16 @@ TWin32FileResult Win32ReplaceFile(const std::wstring& target, std::string_view b
             if (TWin32FileResult kind = KindOf(existing.Get(), true); !kind.Ok())
                 return kind.Failure == TWin32FileFailure::CannotOpen ? WriteFailure(kind.Error)
                                                                       : kind;
+            // ReplaceFileW opens the old file for reading and deleting: a
+            // program that holds it without sharing shows itself here, before
+            // anything is written (a failed ReplaceFileW may leave a backup
+            // file of its own behind, as Wine's does).
+            const THandle replaced(::CreateFileW(
+                target.c_str(), GENERIC_READ | DELETE,
+                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                FILE_ATTRIBUTE_NORMAL, nullptr));
+            if (!replaced.Valid())
+                return WriteFailure(::GetLastError());
         } else {
             const DWORD error = ::GetLastError();
             if (error == ERROR_PIPE_BUSY)
@@ -215,14 +227,18 @@ TWin32FileResult Win32ReplaceFile(const std::wstring& target, std::string_view b
     THandle temp(CreateTemporaryBeside(target, tempName, error));
     if (!temp.Valid())
         return WriteFailure(error);
+    // The temporary file is opened without sharing: it can only be removed
+    // once closed.
     struct TRemove {
+        THandle& File;
         const std::wstring& Name;
         bool Keep = false;
         ~TRemove() {
+            File.Close();
             if (!Keep)
                 ::DeleteFileW(Name.c_str());
         }
-    } removeTemp{tempName};
+    } removeTemp{temp, tempName};
 
     if ((error = WriteAll(temp.Get(), bytes)) != 0)
         return WriteFailure(error);

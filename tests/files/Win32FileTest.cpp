@@ -122,8 +122,9 @@ TEST(Win32File, ReadsAreBoundedAndFindFilesOnly) {
         const TWin32FileResult read = Win32ReadRegularFile(c.Path, c.Limit, bytes);
         EXPECT_EQ(read.Failure, c.Failure) << read.Error;
         EXPECT_EQ(bytes.size(), c.Failure == TWin32FileFailure::None ? 5000u : 0u);
-        if (c.Failure == TWin32FileFailure::TooLarge)
+        if (c.Failure == TWin32FileFailure::TooLarge) {
             EXPECT_EQ(read.Size, 5000u);
+        }
     }
     EXPECT_EQ(Win32RegularFileTime(folder / L"sub"), -1);
     EXPECT_EQ(Win32RegularFileTime(L"NUL"), -1);
