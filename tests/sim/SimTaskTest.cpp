@@ -424,7 +424,8 @@ TEST(TaskFile, ASceneFileIsReadBesideTheTaskAndItsPictureBesideTheScene) {
     ASSERT_TRUE(task) << error;
     EXPECT_EQ(task->ScenePath, "scenes/corridor.json");
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0], (folder.Path / "scenes").string() + "/mat.png");
+    // Joined with "/", which Windows takes as well.
+    EXPECT_EQ(asked[0], folder.Path.string() + "/scenes/mat.png");
     ASSERT_TRUE(task->Scene.Floor.Picture);
 
     // The task as written names the scene, which reads back the same.
