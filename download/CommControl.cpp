@@ -161,6 +161,12 @@ int TCommControl::OutBufferCount() const {
     return Backend->PendingOutput();
 }
 
+void TCommControl::AwaitOutput(std::chrono::milliseconds limit) {
+    std::lock_guard lock(Mutex);
+    if (Backend->IsOpen())
+        Backend->AwaitOutput(limit);
+}
+
 void TCommControl::SetOutBufferCount(int count) {
     std::lock_guard lock(Mutex);
     if (!Backend->IsOpen())

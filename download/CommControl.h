@@ -77,6 +77,7 @@ public:
 
     void WriteByte(std::uint8_t byte) override;
     int PendingOutput() override { return OutBufferCount(); }
+    void AwaitOutput(std::chrono::milliseconds limit) override;
     // Safe from the transfer thread.
     bool DeviceGone() override;
 

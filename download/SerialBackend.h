@@ -4,7 +4,7 @@
 // opening one with the robot's line set up, reading, writing and the output
 // count. TCommControl keeps the settings, the received bytes, the
 // notifications and the locking; a backend is one source file per platform
-// (SerialBackendPosix.cpp), and only it knows how devices are named.
+// (SerialBackendPosix.cpp, SerialBackendWin.cpp), and only it knows how devices are named.
 //
 // The owner calls every function on its own thread, except Write and
 // PendingOutput, which the transfer thread calls; the owner serialises those
@@ -13,8 +13,11 @@
 #include <QByteArray>
 #include <QString>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 
 class QObject;
 
@@ -49,6 +52,11 @@ public:
     virtual void Write(const char* data, qsizetype size) = 0;
     // Bytes written but not yet sent; throws EDownloadError on a fault.
     virtual int PendingOutput() = 0;
+    // Returns once the output may have emptied, at the latest after limit
+    // (ITransferPort::AwaitOutput); called with the owner's lock held.
+    virtual void AwaitOutput(std::chrono::milliseconds limit) {
+        std::this_thread::sleep_for(std::min<std::chrono::microseconds>(limit, std::chrono::microseconds(20)));
+    }
     virtual void DiscardInput() = 0;
     virtual void DiscardOutput() = 0;
 };

@@ -65,7 +65,8 @@ void TTransferProtocol::PutChar(std::uint8_t byte) {
             throw ETransferError(TTransferReason::Stopped, "transfer stopped");
         if (std::chrono::steady_clock::now() > deadline)
             throw ETransferError(TTransferReason::DeviceGone, "PutChar Timeout");
-        std::this_thread::sleep_for(std::chrono::microseconds(20));
+        // Short enough for a stop request to be seen at once.
+        Port.AwaitOutput(std::chrono::milliseconds(5));
     }
 }
 

@@ -44,6 +44,10 @@ public:
             Pending.store(left - 1);
         return left;
     }
+    // A link the robot dropped is gone, as a port whose device went away:
+    // the transfer may have sent all it had before the robot dropped it, and
+    // then only sees silence.
+    bool DeviceGone() override { return Dropped.load(); }
 
     TReceiveQueue Received; // what the transfer reads
     TRobotEmulator Robot;

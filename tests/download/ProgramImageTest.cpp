@@ -227,13 +227,14 @@ TEST(ProgramImage, BuildImageReplacesTheFileAndReportsWriteErrors) {
     }
     Bytes buffer;
     BuildImage({"10 REM \"FD 1\""}, file, buffer);
+    Bytes written;
     {
         // Closed before the folder is removed: Windows removes no open file.
         std::ifstream in(file, std::ios::binary);
-        const Bytes written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(written, buffer);
-        EXPECT_EQ(written.size(), 15u);
+        written.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
+    EXPECT_EQ(written, buffer);
+    EXPECT_EQ(written.size(), 15u);
 
     try {
         BuildImage({"10 REM \"FD 1\""}, dir.string(), buffer); // a directory

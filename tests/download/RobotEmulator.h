@@ -94,7 +94,9 @@ public:
         });
     }
 
-    // Stops waiting for bytes and joins; the log is complete afterwards.
+    // Stops waiting for bytes and joins; the log is complete afterwards: the
+    // bytes already sent to the robot are read (and answered) first, however
+    // quickly the other side ended after sending them.
     void Finish() {
         Stop.store(true);
         if (Worker.joinable())
@@ -112,8 +114,10 @@ private:
         // Idle limit: this side never pauses for more than a GetChar wait or
         // a data packet pause, so a long silence means it gave up.
         const auto giveUp = std::chrono::steady_clock::now() + Script.IdleLimit;
-        while (!Stop.load() && std::chrono::steady_clock::now() < giveUp) {
-            if (const auto byte = Read(std::chrono::milliseconds(10))) {
+        while (std::chrono::steady_clock::now() < giveUp) {
+            // Once asked to finish, only what already waits is read.
+            const bool finishing = Stop.load();
+            if (const auto byte = Read(std::chrono::milliseconds(finishing ? 0 : 10))) {
                 RobotLog.Wire.push_back(*byte);
                 if (Script.HangUpAfterBytes >= 0 &&
                     int(RobotLog.Wire.size()) >= Script.HangUpAfterBytes) {
@@ -124,6 +128,8 @@ private:
                 LastRead = std::chrono::steady_clock::now();
                 return *byte;
             }
+            if (finishing)
+                break;
         }
         throw TEnd{};
     }

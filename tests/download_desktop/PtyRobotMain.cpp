@@ -1,7 +1,11 @@
 // A robot emulator on a pseudo-terminal for trying the program by hand and
 // for the screenshot script: prints the device to open, answers one download
 // as the robot would, and ends when its standard input closes.
-//   pty_robot [--silent] [--ack-delay MS]
+//   pty_robot [--silent] [--ack-delay MS] [--hang-up-after BYTES]
+// --hang-up-after closes the pseudo-terminal after that many bytes, as a
+// robot unplugged in the middle of a download. At the end it prints on
+// standard error whether the download completed, the image bytes it got and
+// the time it took to reply (the part of the download's floor that is its).
 
 #include "tests/download_desktop/PtyRobot.h"
 
@@ -18,8 +22,11 @@ int main(int argc, char** argv) {
             script.Silent = true;
         } else if (std::strcmp(argv[i], "--ack-delay") == 0 && i + 1 < argc) {
             script.DataAckDelay = std::chrono::milliseconds(std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--hang-up-after") == 0 && i + 1 < argc) {
+            script.HangUpAfterBytes = std::atoi(argv[++i]);
         } else {
-            std::fprintf(stderr, "usage: %s [--silent] [--ack-delay MS]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--silent] [--ack-delay MS] [--hang-up-after BYTES]\n",
+                         argv[0]);
             return 2;
         }
     }
@@ -30,7 +37,8 @@ int main(int argc, char** argv) {
     }
     robot.Finish();
     const TRobotLog& log = robot.Log();
-    std::fprintf(stderr, "robot: %s, %zu image bytes\n", log.Completed ? "completed" : "not completed",
-                 log.Image.size());
+    std::fprintf(stderr, "robot: %s, %zu image bytes, replies %.1f ms\n",
+                 log.Completed ? "completed" : "not completed", log.Image.size(),
+                 std::chrono::duration<double, std::milli>(log.ReplyTime).count());
     return 0;
 }

@@ -424,8 +424,9 @@ TEST(TaskFile, ASceneFileIsReadBesideTheTaskAndItsPictureBesideTheScene) {
     ASSERT_TRUE(task) << error;
     EXPECT_EQ(task->ScenePath, "scenes/corridor.json");
     ASSERT_EQ(asked.size(), 1u);
-    // Joined with "/", which Windows takes as well.
-    EXPECT_EQ(asked[0], folder.Path.string() + "/scenes/mat.png");
+    // The same file, whichever separators the platform spells it with.
+    EXPECT_EQ(std::filesystem::path(asked[0]).lexically_normal(),
+              (folder.Path / "scenes" / "mat.png").lexically_normal());
     ASSERT_TRUE(task->Scene.Floor.Picture);
 
     // The task as written names the scene, which reads back the same.

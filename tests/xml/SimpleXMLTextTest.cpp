@@ -167,7 +167,8 @@ TEST_F(SimpleXMLFiles, ErrorsNameTheFileAndTheReason) {
 
 TEST_F(SimpleXMLFiles, FailedWriteIsReported) {
     if (!std::filesystem::exists("/dev/full"))
-        GTEST_SKIP() << "no /dev/full on this system";
+        GTEST_SKIP() << "no /dev/full on this system (Windows has no always-full device): "
+                        "a full disk is tested where one can be had";
     TSimpleXML doc;
     doc.RootElem()->Rename("VAZIREZA");
     EXPECT_EQ(FileErrorOf([&] { doc.WriteFile("/dev/full"); }),
