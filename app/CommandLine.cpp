@@ -37,6 +37,7 @@
 #include <vector>
 
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
 #else
 #include <unistd.h>
@@ -207,6 +208,16 @@ bool WriteProblems(std::FILE* stream, const QString& shownPath,
     return ErrorCount(problems) > 0;
 }
 
+// The listing and the image are bytes: on Windows a stream in text mode
+// would turn each LF into CR LF (the listing's CR LF into CR CR LF, and an
+// image's 0x0A bytes into two).
+void MakeBinary([[maybe_unused]] std::FILE* stream) {
+#ifdef _WIN32
+    std::fflush(stream);
+    _setmode(_fileno(stream), _O_BINARY);
+#endif
+}
+
 int Check(const QString& path, const QString& shownPath) {
     TSimpleXML scratch;
     // The check covers every block that reads, whether or not the listing
@@ -227,6 +238,7 @@ int Compile(const QString& path, const QString& shownPath) {
     std::string out;
     for (const std::string& line : compiled.Lines)
         out += line + "\r\n";
+    MakeBinary(stdout);
     if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0)
         throw std::runtime_error("无法写出程序清单");
     return ExitSuccess;
@@ -244,6 +256,7 @@ int Image(const QString& listingPath, const QString& imagePath, bool allowEmpty)
     std::vector<std::uint8_t> image;
     TDownloadSession::BuildListingImage(listing, image);
     if (toStdout) {
+        MakeBinary(stdout);
         if (std::fwrite(image.data(), 1, image.size(), stdout) != image.size() ||
             std::fflush(stdout) != 0)
             throw std::runtime_error("无法把程序映像写到标准输出");
@@ -645,9 +658,9 @@ std::optional<int> RunCommandLine(int argc, char* argv[]) {
         application = std::make_unique<TPaintingConsoleApplication>(argc, argv);
     else
         application = std::make_unique<TConsoleApplication>(argc, argv);
-    QStringList args;
-    for (int i = 1; i < argc; ++i)
-        args << QFile::decodeName(argv[i]);
+    // From the application, not argv: on Windows argv holds the arguments in
+    // the ANSI code page, which cannot spell every file name.
+    const QStringList args = QCoreApplication::arguments().mid(1);
     try {
         return Run(args);
     } catch (const EUsageError& e) {

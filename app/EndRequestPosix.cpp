@@ -42,7 +42,9 @@ void TEndRequests::Watch() {
     connect(notifier, &QSocketNotifier::activated, this, [this] {
         unsigned char number = 0;
         while (::read(Pipe[0], &number, 1) == 1)
-            emit Requested(number);
+            emit Requested(number == SIGTERM  ? TEndReason::Terminate
+                           : number == SIGHUP ? TEndReason::HangUp
+                                              : TEndReason::Interrupt);
     });
     struct sigaction action = {};
     action.sa_handler = OnEndSignal;

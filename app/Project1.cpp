@@ -46,9 +46,10 @@ int main(int argc, char* argv[]) {
     InstallToolkitTranslation(application);
     // A chart named on the command line (as the file manager passes it) is
     // resolved now: the main window makes its own folder the current one.
+    // Taken from the application: on Windows argv is in the ANSI code page.
     QString chartArgument;
-    if (argc > 1)
-        chartArgument = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
+    if (const QStringList arguments = QCoreApplication::arguments(); arguments.size() > 1)
+        chartArgument = QFileInfo(arguments.at(1)).absoluteFilePath();
 
     // The main window first, then every other window once, in this order;
     // they live until the program ends and are only shown modally. Declared

@@ -257,7 +257,7 @@ void TForm1::FormCreate() {
                                                           Settings(), std::move(ask));
     ShowSafetyNote();
     connect(&TEndRequests::Instance(), &TEndRequests::Requested, this,
-            [this](int) { EndOnRequest(); });
+            [this](TEndReason) { EndOnRequest(); });
     FlowChart1->OnSelectionChanged = [this](TFcCanvas*) {
         Binding->TakeViewSelection();
         Listing()->ShowSelection();

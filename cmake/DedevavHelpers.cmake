@@ -1,7 +1,11 @@
 # Shared settings for every target of the project.
 
 function(dd_set_warnings target)
-    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+    if(MSVC)
+        target_compile_options(${target} PRIVATE /W4)
+    else()
+        target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+    endif()
 endfunction()
 
 # A core library: standard C++ only. dd_check_core_links() refuses the
@@ -144,9 +148,11 @@ endfunction()
 # short wait back, tests/download/RobotEmulator.h).
 # DOCUMENT is for tests of the document layer (Qt Core and Gui, no widget):
 # they carry the label "document" and run in the sanitizer presets too.
-#   dd_add_test(NAME <target> SOURCES ... LIBS ... [CORE|DOCUMENT] [SERIAL] [WIDGETS] [ROBOT])
+# FIXTURES names a CTest fixture every test of the executable requires.
+#   dd_add_test(NAME <target> SOURCES ... LIBS ... [CORE|DOCUMENT] [SERIAL] [WIDGETS] [ROBOT]
+#               [FIXTURES <name>])
 function(dd_add_test)
-    cmake_parse_arguments(T "CORE;DOCUMENT;SERIAL;WIDGETS;ROBOT" "NAME" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "CORE;DOCUMENT;SERIAL;WIDGETS;ROBOT" "NAME;FIXTURES" "SOURCES;LIBS" ${ARGN})
     if(T_WIDGETS)
         list(APPEND T_SOURCES ${PROJECT_SOURCE_DIR}/tests/support/WidgetTestMain.cpp)
     endif()
@@ -174,6 +180,9 @@ function(dd_add_test)
     endif()
     if(T_SERIAL)
         list(APPEND props RUN_SERIAL TRUE)
+    endif()
+    if(T_FIXTURES)
+        list(APPEND props FIXTURES_REQUIRED ${T_FIXTURES})
     endif()
     gtest_discover_tests(${T_NAME}
         DISCOVERY_MODE PRE_TEST

@@ -113,11 +113,14 @@ TRecoveryFolder TAutosave::RecoveryFolder() {
     // Tests and classroom set-ups may put it elsewhere.
     QString path = qEnvironmentVariable("DEDEVAV_RECOVERY_DIR");
     if (path.isEmpty()) {
+#ifndef Q_OS_WIN
         // Without a home folder the toolkit's answer would be a folder at the
-        // root of the disk ("//.local/share"), nobody's.
+        // root of the disk ("//.local/share"), nobody's. Windows asks the
+        // system for the user's folders and never sets HOME.
         if (!QDir::isAbsolutePath(qEnvironmentVariable("XDG_DATA_HOME")) &&
             !QDir::isAbsolutePath(qEnvironmentVariable("HOME")))
             return {QString(), u"没有设置主文件夹（环境变量 HOME），找不到存放恢复文件的地方"_s};
+#endif
         path = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
                u"/dedevav-flow/recovery"_s;
     }

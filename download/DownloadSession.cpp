@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryFile>
@@ -152,7 +153,7 @@ QByteArray TDownloadSession::ListingImage(const QString& listing) {
     const TTempFileGuard removeFile(fileName);
     std::vector<std::uint8_t> image;
     try {
-        BuildImage(lines, QFile::encodeName(fileName).toStdString(), image);
+        BuildImage(lines, QFileInfo(fileName).filesystemFilePath(), image);
     } catch (const EImageError& e) {
         throw ImageErrorMessage(e, fileName);
     }

@@ -28,6 +28,12 @@ void AppendLittleEndian16(std::vector<std::uint8_t>& buffer, std::uint16_t value
     buffer.push_back(std::uint8_t(value >> 8));
 }
 
+// A path in a message: UTF-8 (on POSIX systems, the name's own bytes).
+std::string NameText(const std::filesystem::path& path) {
+    const std::u8string name = path.u8string();
+    return std::string(name.begin(), name.end());
+}
+
 } // namespace
 
 std::vector<std::string_view> TokeniseLine(std::string_view line) {
@@ -241,7 +247,7 @@ void BuildImageBytes(const std::vector<std::string>& lines, std::vector<std::uin
     }
 }
 
-void BuildImage(const std::vector<std::string>& lines, const std::string& fileName,
+void BuildImage(const std::vector<std::string>& lines, const std::filesystem::path& fileName,
                 std::vector<std::uint8_t>& buffer) {
     BuildImageBytes(lines, buffer);
     std::ofstream file(fileName, std::ios::binary | std::ios::trunc);
@@ -251,5 +257,5 @@ void BuildImage(const std::vector<std::string>& lines, const std::string& fileNa
         file.close();
     if (!file)
         throw EImageError(EImageError::TKind::WriteFailed, 0, buffer.size(),
-                          "cannot write the program image to " + fileName);
+                          "cannot write the program image to " + NameText(fileName));
 }

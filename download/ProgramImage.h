@@ -7,6 +7,7 @@
 #include "errors/Error.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,6 +76,7 @@ std::vector<std::size_t> SkippedLineRows(const std::vector<std::string>& lines);
 void BuildImageBytes(const std::vector<std::string>& lines, std::vector<std::uint8_t>& buffer);
 
 // BuildImageBytes, then writes the buffer to fileName, replacing its content;
-// an image that cannot be built leaves the file untouched.
-void BuildImage(const std::vector<std::string>& lines, const std::string& fileName,
+// an image that cannot be built leaves the file untouched. A path, so that a
+// Windows name outside the ANSI code page reaches the file as it is.
+void BuildImage(const std::vector<std::string>& lines, const std::filesystem::path& fileName,
                 std::vector<std::uint8_t>& buffer);

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
-#include <sys/stat.h>
 
 namespace {
 
@@ -60,15 +59,47 @@ std::string LastErrorText() {
     return std::strerror(errno);
 }
 
-// The reason for a failed open of path: a folder is named in our own words,
-// for each C library says something else (Windows says "Permission denied").
-std::string OpenErrorText(const std::string& path) {
-    const int error = errno;
-    std::error_code ignored;
-    if (std::filesystem::is_directory(path, ignored))
-        return "Is a directory";
-    errno = error;
-    return LastErrorText();
+// A file name as the program keeps it (UTF-8 on Windows, the system's bytes
+// elsewhere) as the system's path. On Windows the narrow calls would read it
+// in the ANSI code page, which cannot spell every name.
+std::filesystem::path NativePath(const std::string& path) {
+#ifdef _WIN32
+    try {
+        return std::filesystem::path(std::u8string(path.begin(), path.end()));
+    } catch (const std::exception&) {
+        return std::filesystem::path(); // not UTF-8: no file has that name
+    }
+#else
+    return std::filesystem::path(path);
+#endif
+}
+
+std::FILE* OpenFile(const std::string& path, bool write) {
+    const std::filesystem::path name = NativePath(path);
+    if (name.empty()) {
+        errno = ENOENT;
+        return nullptr;
+    }
+#ifdef _WIN32
+    return ::_wfopen(name.c_str(), write ? L"wb" : L"rb");
+#else
+    return std::fopen(name.c_str(), write ? "wb" : "rb");
+#endif
+}
+
+// What the file error says of a folder named as a file, in words of its own:
+// the C library's words for it differ between systems (Windows has none and
+// says "Permission denied").
+constexpr const char* FolderText = "Is a directory";
+
+bool IsFolder(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::is_directory(NativePath(path), error);
+}
+
+bool Exists(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::exists(NativePath(path), error);
 }
 
 } // namespace
@@ -964,9 +995,11 @@ void TSimpleXML::ReadText(std::string_view text) {
 }
 
 void TSimpleXML::ReadFile(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (IsFolder(path))
+        throw EFileError("Cannot open file \"" + path + "\". " + FolderText);
+    std::FILE* file = OpenFile(path, false);
     if (!file)
-        throw EFileError("Cannot open file \"" + path + "\". " + OpenErrorText(path));
+        throw EFileError("Cannot open file \"" + path + "\". " + LastErrorText());
     std::string data;
     char buffer[65536];
     size_t got;
@@ -1000,12 +1033,13 @@ void TSimpleXML::WriteProlog(std::string& out) {
 
 void TSimpleXML::WriteFile(const std::string& path) {
     const std::string text = WriteText();
-    struct stat info {};
-    const bool exists = ::stat(path.c_str(), &info) == 0;
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (IsFolder(path))
+        throw EFileError("Cannot open file \"" + path + "\". " + FolderText);
+    const bool exists = Exists(path);
+    std::FILE* file = OpenFile(path, true);
     if (!file)
         throw EFileError((exists ? "Cannot open file \"" : "Cannot create file \"") + path +
-                         "\". " + OpenErrorText(path));
+                         "\". " + LastErrorText());
     // A short write (a full disk) must not pass as a saved file.
     const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
     const int writeErrno = errno;

@@ -33,6 +33,9 @@ TEST(Remember, RecentFilesKeepTheLastEightNewestFirst) {
 
 TEST(Remember, TheWindowListsOpenedChartsAndDropsOneThatIsGone) {
     QTemporaryDir dir;
+    // Put back afterwards: on Windows the run's own settings file is named
+    // there (RunFolders.h).
+    const QByteArray before = qgetenv("DEDEVAV_SETTINGS_FILE");
     qputenv("DEDEVAV_SETTINGS_FILE", dir.filePath(u"s.ini"_s).toLocal8Bit());
     const QString chart = dir.filePath(u"a.rer"_s);
     ASSERT_TRUE(QFile::copy(QStringLiteral(DD_SOURCE_DIR "/docs/examples/square.rer"), chart));
@@ -58,7 +61,10 @@ TEST(Remember, TheWindowListsOpenedChartsAndDropsOneThatIsGone) {
     TForm1 again;
     again.RestoreWindowState();
     EXPECT_EQ(again.size(), QSize(777, 555));
-    qunsetenv("DEDEVAV_SETTINGS_FILE");
+    if (before.isEmpty())
+        qunsetenv("DEDEVAV_SETTINGS_FILE");
+    else
+        qputenv("DEDEVAV_SETTINGS_FILE", before);
 }
 
 } // namespace

@@ -219,13 +219,14 @@ TEST(ProgramImage, BuildImageReplacesTheFileAndReportsWriteErrors) {
         std::filesystem::temp_directory_path() /
         ("dd_image_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
     std::filesystem::create_directories(dir);
-    const auto file = dir / "image.bin";
+    // A name outside any ANSI code page reaches the file as it is.
+    const auto file = dir / std::u8string(u8"程序映像.bin");
     {
         std::ofstream old(file, std::ios::binary);
         old << std::string(100, 'x');
     }
     Bytes buffer;
-    BuildImage({"10 REM \"FD 1\""}, file.string(), buffer);
+    BuildImage({"10 REM \"FD 1\""}, file, buffer);
     Bytes written;
     {
         // Closed before the folder is removed: Windows removes no open file.

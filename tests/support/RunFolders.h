@@ -13,5 +13,11 @@ inline void UseFoldersOfThisRun(const QTemporaryDir& home) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
+#ifdef Q_OS_WIN
+    // On Windows the settings live in the registry, which no folder of the
+    // run holds: an ini file of the run stands in for them.
+    qputenv("DEDEVAV_SETTINGS_FILE",
+            QFile::encodeName(home.filePath(QStringLiteral("config/dedevav-flow.ini"))));
+#endif
     qputenv("DEDEVAV_RECOVERY_DIR", QFile::encodeName(home.filePath(QStringLiteral("recovery"))));
 }

@@ -136,6 +136,20 @@ TEST_F(SimpleXMLFiles, WriteTruncatesAndReadsBack) {
     EXPECT_EQ(loaded.WriteText(), doc.WriteText());
 }
 
+TEST_F(SimpleXMLFiles, AChineseNameIsWrittenAndReadUnderThatName) {
+    // Names are UTF-8; on Windows they must not pass through the ANSI code page.
+    const std::filesystem::path file = Dir / std::u8string(u8"流程图 一.rer");
+    const std::u8string name = file.u8string();
+    const std::string path(name.begin(), name.end());
+    TSimpleXML doc;
+    doc.RootElem()->Rename("VAZIREZA");
+    doc.WriteFile(path);
+    EXPECT_EQ(Slurp(file), doc.WriteText());
+    TSimpleXML loaded;
+    loaded.ReadFile(path);
+    EXPECT_EQ(loaded.WriteText(), doc.WriteText());
+}
+
 TEST_F(SimpleXMLFiles, ErrorsNameTheFileAndTheReason) {
     TSimpleXML doc;
     const std::string missing = (Dir / "missing.rer").string();
