@@ -654,7 +654,9 @@ std::optional<std::size_t> TTaskCheck::FirstUnmet() const {
 
 std::string TTaskCheck::Reason() const {
     const std::optional<std::size_t> unmet = FirstUnmet();
-    return unmet ? FailureText(*unmet) : std::string();
+    if (unmet)
+        return FailureText(*unmet);
+    return Over && EndedAs == TSimStop::Error ? "程序运行出错" : std::string();
 }
 
 std::string TTaskCheck::FailureText(std::size_t index) const {

@@ -125,7 +125,8 @@ public:
     bool Passed() const;
     // The first goal not met (failed, or pending before the end), if any.
     std::optional<std::size_t> FirstUnmet() const;
-    // The first goal not met, in words ("没有到达“终点”"); empty when none.
+    // The first goal not met, in words ("没有到达“终点”"); with every goal
+    // met, "程序运行出错" when a runtime error stopped the run; else empty.
     std::string Reason() const;
     // Goal `index` not met, in words, from what the run showed.
     std::string FailureText(std::size_t index) const;

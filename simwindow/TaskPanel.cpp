@@ -220,8 +220,7 @@ void TTaskPanel::ShowResult() {
         style = u"QLabel { color: #1b8a2e; font-weight: bold; font-size: 130%; }"_s;
     } else {
         // A runtime error is never a pass, whatever goals were met.
-        const QString reason = Errored && check.Passed() ? u"程序运行出错"_s
-                                                         : QString::fromStdString(check.Reason());
+        const QString reason = QString::fromStdString(check.Reason());
         text = (TimeUp ? u"时间到。"_s : QString()) + u"任务没有完成：%1"_s.arg(reason);
         style = u"QLabel { color: #b00000; font-weight: bold; }"_s;
     }

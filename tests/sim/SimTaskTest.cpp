@@ -172,6 +172,7 @@ TEST(SimTask, ARuntimeErrorIsNoPassWhateverWasMet) {
     ASSERT_TRUE(check.Finished());
     EXPECT_EQ(check.GoalsMet(), 1u);
     EXPECT_FALSE(check.Passed());
+    EXPECT_EQ(check.Reason(), "程序运行出错");
 }
 
 TEST(SimTask, FixedInputsReachTheProgram) {
