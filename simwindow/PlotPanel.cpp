@@ -46,6 +46,20 @@ double TickInterval(double span, double least) {
     return step;
 }
 
+// A new range and tick step for the axis. The axis lays its ticks out at
+// each change, so the step grows before the range does and the range
+// shrinks before the step does: a long run's range with a short run's step
+// would be a hundred thousand ticks, and the window would hang.
+void SetAxis(QValueAxis* axis, double low, double high, double step) {
+    if (step >= axis->tickInterval()) {
+        axis->setTickInterval(step);
+        axis->setRange(low, high);
+    } else {
+        axis->setRange(low, high);
+        axis->setTickInterval(step);
+    }
+}
+
 QString Seconds(qint64 ms) {
     return QString::number(double(ms) / 1000.0, 'f', 3);
 }
@@ -346,12 +360,10 @@ void TPlotPanel::Redraw() {
     const double pad = high > low ? (high - low) * 0.08 : 1.0;
     const double bottom = low - pad, top = high + pad;
     const double endS = double(axisEndMs) / 1000.0;
-    TimeAxis->setRange(0.0, endS);
     const double timeStep = TickInterval(endS, 0.1);
-    TimeAxis->setTickInterval(timeStep);
+    SetAxis(TimeAxis, 0.0, endS, timeStep);
     TimeAxis->setLabelFormat(timeStep < 1.0 ? u"%.1f"_s : u"%.0f"_s);
-    ValueAxis->setRange(bottom, top);
-    ValueAxis->setTickInterval(TickInterval(top - bottom, 1.0));
+    SetAxis(ValueAxis, bottom, top, TickInterval(top - bottom, 1.0));
     const double cursorS = double(std::min(Cursor, axisEndMs)) / 1000.0;
     CursorLine->replace({QPointF(cursorS, bottom), QPointF(cursorS, top)});
 

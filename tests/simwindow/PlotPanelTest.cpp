@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QValueAxis>
 
 #include <gtest/gtest.h>
 
@@ -112,6 +113,33 @@ TEST(PlotPanel, DrawsTheTickedSeriesAsStepLinesAndTellsTheirValuesAtTheCursor) {
     ASSERT_EQ(cursor.size(), 2);
     EXPECT_EQ(cursor[0].x(), 0.002);
     EXPECT_EQ(cursor[1].x(), 0.002);
+}
+
+// The axes keep a handful of ticks whichever way the run's length jumps:
+// half a second, then hours of the robot's time in one go (a fast run),
+// then a new short run. A long range laid out with a short run's tick step
+// once hung the window.
+TEST(PlotPanel, TheAxesKeepAFewTicksWhenTheRunsLengthJumps) {
+    TFedPanel fed(Lines({u"A=A+1"_s, u"FD 30000"_s, u"GOTO 10"_s}));
+    fed.Panel.resize(700, 400);
+    fed.Panel.show(); // a hidden chart lays out no ticks
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fed.Panel));
+    const auto expectFewTicks = [&](const char* when) {
+        for (QValueAxis* axis : {fed.Panel.TimeAxis, fed.Panel.ValueAxis}) {
+            const double ticks = (axis->max() - axis->min()) / axis->tickInterval();
+            EXPECT_GE(ticks, 1.0) << when;
+            EXPECT_LE(ticks, 12.0) << when;
+        }
+    };
+    fed.RunUntil(500);
+    expectFewTicks("half a second");
+    fed.RunUntil(20'000'000);
+    ASSERT_GT(fed.Sim.TimeMs(), 10'000'000);
+    expectFewTicks("hours");
+    fed.Sim.Reset();
+    fed.Panel.Start(fed.Sim);
+    fed.RunUntil(300);
+    expectFewTicks("a new short run");
 }
 
 TEST(PlotPanel, ALongRunIsCutDownToThePixelsAndKeepsAShortPeak) {
