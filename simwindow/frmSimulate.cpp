@@ -156,10 +156,6 @@ TFormSimulate::TFormSimulate(QWidget* parent) : QWidget(parent, Qt::Window) {
                                                       ResetButton, SpeedBox})
         controls->addWidget(w);
     controls->addStretch(1);
-    SceneLabel = new QLabel(this);
-    SceneLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    controls->addWidget(SceneLabel);
-    controls->addSpacing(12);
     EditSceneButton = new QPushButton(u"编辑场景"_s, this);
     controls->addWidget(EditSceneButton);
     controls->addWidget(SettingsButton);
@@ -169,13 +165,24 @@ TFormSimulate::TFormSimulate(QWidget* parent) : QWidget(parent, Qt::Window) {
     PoseLabel = new QLabel(this);
     LineLabel = new QLabel(this);
     LineLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Long figures (hours of a fast run, millions of statements) wrap
+    // instead of widening the window past a small screen.
+    StatusLabel->setWordWrap(true);
+    PoseLabel->setWordWrap(true);
     auto* stateRow = new QHBoxLayout;
-    stateRow->addWidget(StatusLabel);
+    stateRow->addWidget(StatusLabel, 3);
     stateRow->addSpacing(16);
-    stateRow->addWidget(PoseLabel);
-    stateRow->addStretch(1);
+    stateRow->addWidget(PoseLabel, 2);
     column->addLayout(stateRow);
-    column->addWidget(LineLabel);
+    // The scene's name on the row of the statement, which is short: on the
+    // row of the buttons a long name made the window wider than a small
+    // screen.
+    SceneLabel = new QLabel(this);
+    SceneLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* lineRow = new QHBoxLayout;
+    lineRow->addWidget(LineLabel, 1);
+    lineRow->addWidget(SceneLabel);
+    column->addLayout(lineRow);
 
     ErrorLabel = new QLabel(this);
     ErrorLabel->setWordWrap(true);
