@@ -37,6 +37,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -1092,6 +1093,22 @@ void TFormSimulate::hideEvent(QHideEvent* event) {
     // A run nobody sees is paused, so it makes no sound either.
     PauseClick();
     QWidget::hideEvent(event);
+}
+
+void TFormSimulate::KeepOnScreen() {
+    if (!isWindow() || !isVisible() || !screen())
+        return;
+    if (layout())
+        layout()->activate();
+    const QRect free = screen()->availableGeometry();
+    const QRect frame = frameGeometry();
+    QPoint to = frame.topLeft();
+    if (frame.right() > free.right())
+        to.setX(std::max(free.left(), free.right() - frame.width() + 1));
+    if (frame.bottom() > free.bottom())
+        to.setY(std::max(free.top(), free.bottom() - frame.height() + 1));
+    if (to != frame.topLeft())
+        move(to);
 }
 
 QWidget* TFormSimulate::MakeTimeline() {

@@ -222,6 +222,9 @@ public:
     TSceneEditBar* SceneEditBar = nullptr;
     // Starts (a copy of the scene in use) or ends editing the scene.
     void EditScene(bool on);
+    // Moves the window left and up as far as it reaches past its screen's
+    // free area (a panel that appeared made it wider); no further.
+    void KeepOnScreen();
 
     // The timeline: shows the run at `ms` (pausing it; the end shows the
     // live run again), and 从这里继续 from the moment shown (false when no

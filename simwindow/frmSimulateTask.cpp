@@ -10,6 +10,7 @@
 #include "simwindow/TaskPanel.h"
 #include "simwindow/frmTask.h"
 
+#include <QTimer>
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
@@ -136,6 +137,9 @@ void TFormSimulate::TakeTask(const TTask& task, const QString& path) {
     SettingsButton->setEnabled(false);
     SettingsButton->setToolTip(u"任务规定了单位；关闭任务后可以改"_s);
     TaskPanel->SetTask(task);
+    // The goals panel makes the window wider: it moves back onto its
+    // screen once the layout has grown.
+    QTimer::singleShot(0, this, [this] { KeepOnScreen(); });
     OpenedScene = task.Scene;
     SetScene(task.Scene, TaskScenePath(task, path));
     Floor->ResetView();
